@@ -1,0 +1,51 @@
+# make run: set up, build, and start travok from its staged folder (without a
+# display: play the recorded tour under Xvfb). make test: set up, build, and
+# run every test, then the unit tests again under the sanitizers.
+
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build build-asan run tour test test-unit test-e2e test-asan format clean
+
+all: build
+
+setup:
+	@sh tools/setup.sh
+
+build: setup
+	cmake -S . -B $(BUILD) -DTRAVOK_TEST_FONT=$(FONT)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: setup
+	cmake -S . -B $(ASAN_BUILD) -DTRAVOK_SANITIZE=ON -DTRAVOK_TEST_FONT=$(FONT)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target travok_tests
+
+run: build
+	@if [ -n "$$DISPLAY" ]; then \
+	  cd $(BUILD)/bundle && ./travok -f $(FONT); \
+	else \
+	  sh tools/tour.sh $(BUILD); \
+	fi
+
+tour: build
+	sh tools/tour.sh $(BUILD)
+
+test: build build-asan
+	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD)
+
+test-unit: build
+	cd $(BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+
+test-e2e: build
+	cd $(BUILD) && ctest -L e2e -j $(JOBS) --output-on-failure
+
+test-asan: build-asan
+	cd $(ASAN_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,83 @@
+#include "input/buttons.h"
+
+#include "input/key_source.h"
+
+namespace {
+
+Buttons InitialButtons() {
+    Buttons b = {};
+    for (int i = 0; i < ButtonCount; i++) {
+        b.repeatCountdown[i] = RepeatDelayPolls;
+        b.mode[i] = ButtonModes[i];
+    }
+    return b;
+}
+
+bool AnyFired() {
+    for (int i = 0; i < ButtonCount; i++)
+        if (ButtonState.fired[i])
+            return true;
+    return false;
+}
+
+} // namespace
+
+Buttons ButtonState = InitialButtons();
+
+void PollButtons() {
+    const Uint8* keys = ReadKeyState();
+    for (int i = 0; i < ButtonCount; i++) {
+        ButtonState.previous[i] = ButtonState.current[i];
+        ButtonState.current[i] = keys[ButtonKeys[i]];
+    }
+    for (int i = 0; i < ButtonCount; i++) {
+        bool down = ButtonState.current[i] != 0;
+        bool wasDown = ButtonState.previous[i] != 0;
+        switch (ButtonState.mode[i]) {
+        case Edge:
+            ButtonState.fired[i] = down && !wasDown;
+            break;
+        case Level:
+            ButtonState.fired[i] = down;
+            break;
+        case Repeat:
+            if (!down) {
+                ButtonState.fired[i] = 0;
+                ButtonState.repeatCountdown[i] = RepeatDelayPolls;
+            } else if (!wasDown) {
+                ButtonState.fired[i] = 1;
+                ButtonState.repeatCountdown[i] = RepeatDelayPolls;
+            } else if (--ButtonState.repeatCountdown[i] <= 0) {
+                ButtonState.fired[i] = 1;
+                ButtonState.repeatCountdown[i] = RepeatPeriodPolls;
+            } else {
+                ButtonState.fired[i] = 0;
+            }
+            break;
+        }
+    }
+}
+
+void WaitButtonsReleased() {
+    for (;;) {
+        PollButtons();
+        if (!AnyFired())
+            break;
+        SDL_PumpEvents();
+    }
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+void WaitAcknowledge() {
+    WaitButtonsReleased();
+    for (;;) {
+        FrameDelay(10);
+        PollButtons();
+        SDL_PumpEvents();
+        if (ButtonState.fired[A] || ButtonState.fired[B])
+            return;
+    }
+}

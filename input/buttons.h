@@ -1,0 +1,47 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// The twelve buttons of the device, in the order of every per-button array.
+enum Button : int { Up, Down, Left, Right, A, B, X, Y, L, R, Start, Select };
+constexpr int ButtonCount = 12;
+
+// When a button fires: once per press, at the press and then by auto-repeat,
+// or on every poll while held.
+enum ButtonMode : int32_t { Edge = 0, Repeat = 1, Level = 2 };
+
+// The device's buttons as SDL keys; the chord keyboard reads the same keys.
+constexpr SDLKey ButtonKeys[ButtonCount] = {
+    SDLK_UP,    SDLK_DOWN,   SDLK_LEFT, SDLK_RIGHT,     SDLK_LCTRL,  SDLK_LALT,
+    SDLK_SPACE, SDLK_LSHIFT, SDLK_TAB,  SDLK_BACKSPACE, SDLK_RETURN, SDLK_ESCAPE,
+};
+
+constexpr ButtonMode ButtonModes[ButtonCount] = {
+    Repeat, Repeat, Repeat, Repeat, Edge, Edge, Edge, Edge, Edge, Edge, Level, Level,
+};
+
+constexpr int32_t RepeatDelayPolls = 30; // polls from a press to the first repeat
+constexpr int32_t RepeatPeriodPolls = 2; // polls between repeats after that
+
+// One history of the buttons for the whole program; only PollButtons changes it.
+struct Buttons {
+    int32_t current[ButtonCount];
+    int32_t previous[ButtonCount];
+    int32_t fired[ButtonCount];
+    int32_t repeatCountdown[ButtonCount];
+    int32_t mode[ButtonCount];
+};
+
+extern Buttons ButtonState;
+
+// Samples the keys once and recomputes every button's fired flag. Does not
+// pump SDL events: the caller does that once between two polls.
+void PollButtons();
+
+// Polls until no button fires, then throws away every pending SDL event.
+void WaitButtonsReleased();
+
+// Waits, a poll every 10 ms, for a new press of A or B.
+void WaitAcknowledge();

@@ -1,0 +1,95 @@
+#include "input/buttons.h"
+
+#include "support/key_script.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The polls, counted from 0, at which the button fired while the script ran.
+std::vector<int> FiringPolls(const KeyScript& script, Button button) {
+    ScopedScript play(script);
+    std::vector<int> polls;
+    for (int poll = 0; PollsLeft() > 0; poll++) {
+        PollButtons();
+        if (ButtonState.fired[button])
+            polls.push_back(poll);
+    }
+    return polls;
+}
+
+TEST(PollButtons, RepeatButtonFiresAtPressThenAfterThirtyPollsEverySecond) {
+    EXPECT_EQ(FiringPolls(KeyScript().Hold({Up}, 40), Up),
+              (std::vector<int>{0, 30, 32, 34, 36, 38}));
+}
+
+TEST(PollButtons, ReleaseForOnePollRestartsTheRepeatDelay) {
+    KeyScript script = KeyScript().Hold({Down}, 5).Idle().Hold({Down}, 31);
+    EXPECT_EQ(FiringPolls(script, Down), (std::vector<int>{0, 6, 36}));
+}
+
+TEST(PollButtons, EdgeButtonFiresOncePerPress) {
+    KeyScript script = KeyScript().Hold({A}, 50).Idle().Hold({A}, 3);
+    EXPECT_EQ(FiringPolls(script, A), (std::vector<int>{0, 51}));
+}
+
+TEST(PollButtons, LevelButtonFiresOnEveryPollWhileHeld) {
+    KeyScript script = KeyScript().Hold({Start}, 3).Idle().Hold({Start});
+    EXPECT_EQ(FiringPolls(script, Start), (std::vector<int>{0, 1, 2, 4}));
+}
+
+TEST(PollButtons, ButtonsPressedTogetherAllFire) {
+    ScopedScript play(KeyScript().Hold({Left, Right, A, Select}));
+    PollButtons();
+    for (Button b : {Left, Right, A, Select})
+        EXPECT_EQ(ButtonState.fired[b], 1) << "button " << b;
+    for (Button b : {Up, Down, B, X, Y, L, R, Start})
+        EXPECT_EQ(ButtonState.fired[b], 0) << "button " << b;
+}
+
+TEST(PollButtons, EveryButtonReadsItsOwnKey) {
+    const SDLKey keys[ButtonCount] = {SDLK_UP,    SDLK_DOWN,      SDLK_LEFT,   SDLK_RIGHT,
+                                      SDLK_LCTRL, SDLK_LALT,      SDLK_SPACE,  SDLK_LSHIFT,
+                                      SDLK_TAB,   SDLK_BACKSPACE, SDLK_RETURN, SDLK_ESCAPE};
+    for (int b = 0; b < ButtonCount; b++) {
+        ScopedScript play(KeyScript().Hold({static_cast<Button>(b)}));
+        PollButtons();
+        EXPECT_EQ(ButtonState.current[b], 1) << "button " << b;
+        EXPECT_EQ(ButtonKeys[b], keys[b]) << "button " << b;
+    }
+}
+
+TEST(WaitButtonsReleased, WaitsForLevelButtonsAndEmptiesTheEventQueue) {
+    ScopedScript play(KeyScript().Hold({Start, Select}, 5).Hold({A}, 3).Idle());
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    WaitButtonsReleased();
+    // Start held 5 polls, then the new press of A fires once, then a quiet poll.
+    EXPECT_EQ(PollsTaken(), 7);
+    SDL_Event event;
+    EXPECT_EQ(SDL_PollEvent(&event), 0);
+}
+
+TEST(WaitAcknowledge, ButtonHeldAtTheStartMustBeReleasedAndPressedAgain) {
+    ScopedScript play(KeyScript().Hold({A}, 10).Idle(3).Hold({A}).Idle(5));
+    WaitAcknowledge();
+    // The held A fires only in the first poll of WaitButtonsReleased.
+    EXPECT_EQ(PollsTaken(), 14);
+}
+
+TEST(WaitAcknowledge, BAlsoAcknowledges) {
+    ScopedScript play(KeyScript().Idle(4).Hold({B}).Idle(5));
+    WaitAcknowledge();
+    EXPECT_EQ(PollsTaken(), 5);
+    EXPECT_GE(DelaysTaken(), 4);
+}
+
+TEST(WaitAcknowledge, OtherButtonsDoNotAcknowledge) {
+    ScopedScript play(KeyScript().Idle().Press({X}).Press({Y}).Press({Start}).Hold({Up}, 40));
+    EXPECT_THROW(WaitAcknowledge(), ScriptEnded);
+}
+
+} // namespace

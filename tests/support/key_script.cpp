@@ -1,0 +1,73 @@
+#include "support/key_script.h"
+
+#include "input/key_source.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<Held> Script;
+size_t Next = 0;
+int Delays = 0;
+Uint8 Keys[SDLK_LAST];
+
+const Uint8* ScriptedKeys() {
+    if (Next >= Script.size())
+        throw ScriptEnded();
+    return KeysFor(Script[Next++]);
+}
+
+void CountDelay(Uint32) {
+    Delays++;
+}
+
+} // namespace
+
+KeyScript& KeyScript::Hold(std::initializer_list<Button> buttons, int polls) {
+    for (int i = 0; i < polls; i++)
+        polls_.emplace_back(buttons);
+    return *this;
+}
+
+KeyScript& KeyScript::Idle(int polls) {
+    return Hold({}, polls);
+}
+
+KeyScript& KeyScript::Press(std::initializer_list<Button> buttons) {
+    return Hold(buttons).Idle();
+}
+
+const Uint8* KeysFor(const Held& held) {
+    memset(Keys, 0, sizeof Keys);
+    for (Button b : held)
+        Keys[ButtonKeys[b]] = 1;
+    return Keys;
+}
+
+void PlayScript(const KeyScript& script) {
+    // Two polls with nothing down leave every button released and reset.
+    Script = {Held{}, Held{}};
+    Next = 0;
+    SetInputHooks({ScriptedKeys, CountDelay});
+    PollButtons();
+    PollButtons();
+    Script = script.Polls();
+    Next = 0;
+    Delays = 0;
+}
+
+void StopScript() {
+    ResetInputHooks();
+    Script.clear();
+    Next = 0;
+}
+
+int PollsTaken() {
+    return static_cast<int>(Next);
+}
+int PollsLeft() {
+    return static_cast<int>(Script.size() - Next);
+}
+int DelaysTaken() {
+    return Delays;
+}
