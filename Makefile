@@ -1,18 +1,25 @@
 # make run: set up, build, and start travok from its staged folder (without a
 # display: play the recorded tour under Xvfb). make test: set up, build, and
-# run every test, then the unit tests again under the sanitizers.
+# run every test, then the unit tests again under the sanitizers, once more on
+# sdl12-compat, and cross-built for 32-bit ARM under qemu-user. make bundle:
+# the armhf program with its start file and pictures, packed for the device.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+ARMHF_BUILD ?= build-armhf
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan run tour test test-unit test-e2e test-asan format clean
+.PHONY: all setup setup-armhf build build-asan build-armhf configure-armhf run tour \
+	test test-unit test-e2e test-asan test-armhf test-sdl12-compat test-slow bundle format clean
 
 all: build
 
 setup:
 	@sh tools/setup.sh
+
+setup-armhf: setup
+	@sh tools/setup.sh armhf
 
 build: setup
 	cmake -S . -B $(BUILD) -DTRAVOK_TEST_FONT=$(FONT)
@@ -21,6 +28,13 @@ build: setup
 build-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DTRAVOK_SANITIZE=ON -DTRAVOK_TEST_FONT=$(FONT)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target travok_tests
+
+configure-armhf: setup-armhf
+	cmake -S . -B $(ARMHF_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake \
+	  -DTRAVOK_TEST_FONT=$(FONT)
+
+build-armhf: configure-armhf
+	cmake --build $(ARMHF_BUILD) -j $(JOBS)
 
 run: build
 	@if [ -n "$$DISPLAY" ]; then \
@@ -32,8 +46,8 @@ run: build
 tour: build
 	sh tools/tour.sh $(BUILD)
 
-test: build build-asan
-	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD)
+test: build build-asan build-armhf
+	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(ARMHF_BUILD)
 
 test-unit: build
 	cd $(BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
@@ -47,5 +61,29 @@ test-asan: build-asan
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+test-armhf: build-armhf
+	cd $(ARMHF_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+
+test-sdl12-compat: build
+	sh tools/test_sdl12_compat.sh $(BUILD)
+
+# Writes files of several GiB, natively and in the armhf build.
+test-slow: build build-armhf
+	cd $(BUILD) && ctest -L slow --output-on-failure
+	cd $(ARMHF_BUILD) && ctest -L slow --output-on-failure
+
+# The staged folder as the device gets it: travok/ with the stripped armhf
+# program, travok.dge and graphics/.
+bundle: configure-armhf
+	cmake --build $(ARMHF_BUILD) -j $(JOBS) --target travok
+	rm -rf $(ARMHF_BUILD)/package
+	mkdir -p $(ARMHF_BUILD)/package/travok
+	cp -R $(ARMHF_BUILD)/bundle/travok.dge $(ARMHF_BUILD)/bundle/graphics \
+	  $(ARMHF_BUILD)/package/travok/
+	arm-linux-gnueabihf-strip -o $(ARMHF_BUILD)/package/travok/travok $(ARMHF_BUILD)/bundle/travok
+	tar -czf $(ARMHF_BUILD)/travok-armhf.tar.gz --owner=0 --group=0 --exclude=.keep \
+	  -C $(ARMHF_BUILD)/package travok
+	@echo "bundle: $(ARMHF_BUILD)/travok-armhf.tar.gz"
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ARMHF_BUILD)

@@ -1,18 +1,40 @@
 #!/bin/sh
-# Every test: the unit and end-to-end tests of the normal build, then the unit
-# tests of the sanitizer build. Runs all of them and fails if any failed.
+# Usage: run_tests.sh BUILD ASAN_BUILD ARMHF_BUILD
+# Every test: the unit and end-to-end tests of the normal build, the unit
+# tests of the sanitizer build, the unit and end-to-end tests once more on
+# sdl12-compat, and the unit tests of the 32-bit ARM build under qemu-user.
+# Runs all of them and fails if any failed.
 set -u
 build=$1
 asan=$2
+armhf=$3
 jobs=$(nproc)
 status=0
 
-echo "== unit and end-to-end tests"
-(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=1
+section() {
+  echo "== $1"
+  start=$(date +%s)
+}
+took() {
+  echo "== took $(($(date +%s) - start)) s"
+}
 
-echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+section "unit and end-to-end tests"
+(cd "$build" && ctest -j "$jobs" --output-on-failure) || status=1
+took
+
+section "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -L unit -j "$jobs" --output-on-failure) || status=1
+took
+
+section "unit and end-to-end tests on sdl12-compat"
+sh "$(dirname "$0")/test_sdl12_compat.sh" "$build" || status=1
+took
+
+section "unit tests of the armhf build under qemu-user"
+(cd "$armhf" && ctest -L unit -j "$jobs" --output-on-failure) || status=1
+took
 
 exit $status

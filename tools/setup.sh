@@ -1,10 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages travok needs to build, test and run, skipping
-# what is already there. Runs apt-get through sudo when not root.
+# what is already there. With the argument "armhf" it also installs what the
+# 32-bit ARM cross build and its emulated tests need (tools/setup_armhf.sh).
+# Runs apt-get through sudo when not root.
 set -eu
 
+# libsdl2-2.0-0: the unit and end-to-end tests run a second time on
+# sdl12-compat, the SDL 1.2 of newer distributions, which is built on SDL 2.
 packages="build-essential cmake pkg-config
-libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev
+libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libsdl2-2.0-0
 fonts-dejavu-core googletest libgtest-dev
 xvfb xdotool imagemagick x11-utils
 clang clang-format valgrind"
@@ -16,16 +20,21 @@ for p in $packages; do
   fi
 done
 
-[ -z "$missing" ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=""
-else
-  sudo="sudo"
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+  else
+    sudo="sudo"
+  fi
+  # Other setups may hold the dpkg lock for a while; wait for it.
+  apt="apt-get -o DPkg::Lock::Timeout=600"
+  echo "setup: installing$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo $apt update -q
+  # shellcheck disable=SC2086
+  $sudo $apt install -y -q --no-install-recommends $missing
 fi
 
-echo "setup: installing$missing"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-# shellcheck disable=SC2086
-$sudo apt-get install -y -q --no-install-recommends $missing
+if [ "${1:-}" = armhf ]; then
+  sh "$(dirname "$0")/setup_armhf.sh"
+fi
