@@ -122,6 +122,12 @@ void DrawPanes(const Browser& browser) {
 }
 
 void DrawHelpBar(bool selectHeld) {
+    // In a proportional font the two texts differ in width: clear the wider
+    // one's place first, so no tail of the other is left standing.
+    int width = std::max(TextWidth(SmallFont, HelpText), TextWidth(SmallFont, SelectHelpText));
+    SDL_Rect place = {2, 230, static_cast<Uint16>(width),
+                      static_cast<Uint16>(TTF_FontHeight(SmallFont))};
+    SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
     BlitText(RenderShaded(SmallFont, selectHeld ? SelectHelpText : HelpText, Black, White), 2, 230);
 }
 

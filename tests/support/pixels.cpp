@@ -40,3 +40,7 @@ bool AnyPixel(int x, int y, int width, int height, SDL_Color c) {
                 return true;
     return false;
 }
+
+bool AnyInk(int x, int y, int width, int height, SDL_Color background) {
+    return !AllPixels(x, y, width, height, background);
+}

@@ -18,5 +18,8 @@ Rgb PixelAt(int x, int y);
 Rgb OnScreen(SDL_Color c);
 // True when every pixel of the rectangle has the colour c.
 bool AllPixels(int x, int y, int width, int height, SDL_Color c);
+// True when some pixel of the rectangle differs from the colour c: something
+// (antialiased text, say) was drawn on that background.
+bool AnyInk(int x, int y, int width, int height, SDL_Color background);
 // True when some pixel of the rectangle has the colour c.
 bool AnyPixel(int x, int y, int width, int height, SDL_Color c);

@@ -1,0 +1,24 @@
+#pragma once
+
+// The two modal popups the program talks to the user with. Both save the
+// screen and put it back before they return, so the caller need not redraw.
+
+// Shows the titled text with an "  Ok  " button until A or B is pressed.
+// Returns 1 after it was acknowledged, 0 when it is larger than the screen
+// (after printing "error: too large popup"; nothing is drawn).
+int ShowMessage(int width, int height, const char* title, const char* text);
+
+// Asks the question under "Confirm" with "Cancel" and "  Ok  ", chosen with
+// Left and Right and taken with A; B cancels. Returns 1 only for Ok; a popup
+// larger than the screen counts as Cancel.
+int AskConfirm(int width, int height, const char* text);
+
+// Sizes of the "Error" popups: for fixed texts, and for texts that hold a path.
+constexpr int ErrorWidth = 120;
+constexpr int ErrorHeight = 80;
+constexpr int PathErrorWidth = 150;
+constexpr int PathErrorHeight = 100;
+
+// Shows an "Error" popup of the fixed-text or the path size.
+void ShowError(const char* text);
+void ShowPathError(const char* text);

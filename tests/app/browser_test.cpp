@@ -1,0 +1,275 @@
+#include "app/browser.h"
+
+#include "app/display.h"
+#include "support/capture.h"
+#include "support/key_script.h"
+#include "support/pixels.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// A browser started in a scratch directory, run frame by frame on a key script.
+class BrowserTest : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(chdir(dir.Path().c_str()), 0); }
+    void TearDown() override { (void)!chdir(HomeDir.c_str()); }
+
+    void Open() {
+        StdoutCapture out;
+        StartBrowser(browser);
+        output += out.Text();
+    }
+
+    // Runs one frame per poll of the script; returns how the last frame ended.
+    FrameResult Frames(const KeyScript& script) {
+        ScopedScript play(script);
+        StdoutCapture out;
+        FrameResult result = FrameResult::Continue;
+        while (PollsLeft() > 0 && result == FrameResult::Continue)
+            result = RunFrame(browser);
+        output += out.Text();
+        return result;
+    }
+
+    Pane& left() { return browser.panes[0]; }
+    Pane& right() { return browser.panes[1]; }
+
+    ScratchDir dir;
+    Browser browser;
+    std::string output;
+};
+
+// A mark on the screen that only a full redraw of the panes wipes out.
+void Scribble() {
+    SDL_Rect r = {300, 200, 4, 4};
+    SDL_FillRect(Screen, &r, SDL_MapRGB(Screen->format, 0, 255, 0));
+}
+bool Scribbled() {
+    return PixelAt(301, 201) == Rgb{0, 255, 0};
+}
+
+TEST_F(BrowserTest, StartsWithBothPanesInTheWorkingDirectory) {
+    dir.Dir("sub");
+    dir.File("file");
+    Open();
+    char cwd[PathMax];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(output, "path: " + std::string(cwd) + "\n");
+    for (Pane* pane : {&left(), &right()}) {
+        EXPECT_EQ(pane->path, cwd);
+        EXPECT_EQ(pane->entries, (EntryList{"../", "sub/", "file"}));
+        EXPECT_EQ(pane->entryCount, 3);
+        EXPECT_EQ(pane->cursorRow, 0);
+        EXPECT_EQ(pane->topIndex, 0);
+    }
+    EXPECT_EQ(browser.focusedPane, 0);
+    EXPECT_TRUE(RedrawPending);
+}
+
+TEST_F(BrowserTest, DownScrollsToTheLastEntryAndUpScrollsBack) {
+    for (int i = 0; i < 29; i++)
+        dir.File("f" + std::to_string(100 + i));
+    Open(); // 30 entries with "../"
+    ASSERT_LT(VisibleRows + 1, 30);
+
+    Frames(KeyScript().Hold({Down}, 200));
+    EXPECT_EQ(left().cursorRow, VisibleRows);
+    EXPECT_EQ(left().topIndex, 30 - (VisibleRows + 1));
+    EXPECT_EQ(*SelectedEntry(left()), "f128");
+    EXPECT_EQ(right().cursorRow, 0);
+
+    Frames(KeyScript().Hold({Up}, 200));
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(left().topIndex, 0);
+}
+
+TEST_F(BrowserTest, CursorStopsAtTheLastEntryButThePanesAreRedrawn) {
+    dir.File("only");
+    Open();
+    Frames(KeyScript().Press({Down}).Press({Down}).Press({Down}));
+    EXPECT_EQ(left().cursorRow, 1);
+
+    ScratchDir lone;
+    left().path = lone.Path();
+    RefreshPane(left());
+    ASSERT_EQ(left().entryCount, 1); // "../"
+    Frames(KeyScript().Idle());
+    Scribble();
+    Frames(KeyScript().Hold({Down}));
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_FALSE(Scribbled());
+}
+
+TEST_F(BrowserTest, LeftAndRightMoveTheFocusAndTogetherLeaveTheLeftPane) {
+    Open();
+    Frames(KeyScript().Press({Right}));
+    EXPECT_EQ(browser.focusedPane, 1);
+    Frames(KeyScript().Press({Right}));
+    EXPECT_EQ(browser.focusedPane, 1);
+    Frames(KeyScript().Press({Left, Right}));
+    EXPECT_EQ(browser.focusedPane, 0);
+}
+
+TEST_F(BrowserTest, QuitsOnStartWithSelectOrOnAQuitEvent) {
+    Open();
+    EXPECT_EQ(Frames(KeyScript().Hold({Start}, 5)), FrameResult::Continue);
+    EXPECT_EQ(Frames(KeyScript().Hold({Select}, 2).Hold({Select, Start})), FrameResult::Quit);
+
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(Frames(KeyScript().Idle()), FrameResult::Quit);
+}
+
+TEST_F(BrowserTest, AEntersTheSelectedDirectoryAndBGoesUp) {
+    dir.Dir("sub/inner");
+    Open();
+    Frames(KeyScript().Press({Down}).Press({A}));
+    EXPECT_EQ(left().path, dir / "sub");
+    EXPECT_EQ(left().entries, (EntryList{"../", "inner/"}));
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(right().path, dir.Path());
+    EXPECT_NE(output.find("chdir: " + dir / "sub" + "\n"), std::string::npos) << output;
+
+    // A on "../" goes up like B; going up puts the cursor on the first row.
+    Frames(KeyScript().Press({A}));
+    EXPECT_EQ(left().path, dir.Path());
+    Frames(KeyScript().Press({Down}).Press({A}).Press({B}));
+    EXPECT_EQ(left().path, dir.Path());
+    EXPECT_EQ(left().cursorRow, 0);
+}
+
+TEST_F(BrowserTest, AOnAFileOrALinkToADirectoryDoesNothing) {
+    dir.Dir("target");
+    dir.Link("target", "link");
+    Open();
+    ASSERT_EQ(left().entries, (EntryList{"../", "target/", "link"}));
+    Frames(KeyScript().Press({Down}).Press({Down}).Idle());
+    Scribble();
+    output.clear();
+    Frames(KeyScript().Press({A}));
+    EXPECT_EQ(left().path, dir.Path());
+    EXPECT_EQ(left().cursorRow, 2);
+    EXPECT_TRUE(Scribbled()); // no redraw
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(BrowserTest, BInTheRootStaysInTheRoot) {
+    Open();
+    left().path = "/";
+    RefreshPane(left());
+    Frames(KeyScript().Press({Down}).Press({B}));
+    EXPECT_EQ(left().path, "/");
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_NE(output.find("chdir: /\n"), std::string::npos);
+}
+
+TEST_F(BrowserTest, APaneWithNoEntriesSelectsNothing) {
+    Open();
+    left().entries.clear();
+    left().entryCount = 0;
+    EXPECT_EQ(SelectedEntry(left()), nullptr);
+    Frames(KeyScript().Press({Down}).Press({A}).Press({Up}));
+    EXPECT_EQ(left().path, dir.Path());
+    EXPECT_EQ(left().cursorRow, 0);
+}
+
+TEST_F(BrowserTest, DrawsFocusCursorAndRowColours) {
+    dir.File(std::string(80, 'W')); // far wider than a pane
+    Open();
+    Frames(KeyScript().Press({Down}));
+    int rowY = 3 + (LineHeight + 1);
+    // Focused (left) pane: white title, white "../" row, red cursor row.
+    EXPECT_EQ(PixelAt(2, 3), OnScreen(White));
+    EXPECT_EQ(PixelAt(2, rowY), OnScreen(White));
+    EXPECT_EQ(PixelAt(2, rowY + LineHeight + 1), OnScreen(Red));
+    // Other pane: grey title and row, blue cursor row.
+    EXPECT_EQ(PixelAt(163, 3), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(163, rowY), OnScreen(Blue));
+    EXPECT_EQ(PixelAt(163, rowY + LineHeight + 1), OnScreen(Grey));
+    // Rows are cut at 155 pixels; the long row of the left pane stops before the right pane.
+    EXPECT_TRUE(AnyPixel(2 + 150, rowY + LineHeight + 1, 5, LineHeight, Red));
+    EXPECT_TRUE(AllPixels(2 + 155, rowY + LineHeight + 1, 6, LineHeight, Black));
+}
+
+TEST_F(BrowserTest, HelpBarShowsTheSelectSetOnlyWhileSelectIsHeld) {
+    Open();
+    auto helpBar = [] {
+        std::vector<Rgb> pixels;
+        for (int y = 230; y < 240; y++)
+            for (int x = 2; x < 320; x++)
+                pixels.push_back(PixelAt(x, y));
+        return pixels;
+    };
+    Frames(KeyScript().Idle());
+    auto plain = helpBar();
+    Frames(KeyScript().Hold({Select}));
+    auto select = helpBar();
+    Frames(KeyScript().Idle());
+    EXPECT_NE(plain, select);
+    auto again = helpBar();
+    for (size_t i = 0; i < plain.size(); i++)
+        ASSERT_EQ(again[i], plain[i]) << "x " << 2 + i % 318 << " y " << 230 + i / 318;
+    EXPECT_EQ(std::string(HelpText).size(), 74u);
+    EXPECT_EQ(std::string(SelectHelpText).size(), 74u);
+}
+
+TEST_F(BrowserTest, NamesThatAreNotUtf8AreDrawnAndKeptByteExact) {
+    for (const char* name : {"caf\xE9", "abc\xE3", "\xC0\x80", "ok\xF0\x9F\x98\x80", "\xFF\xFE"})
+        dir.File(name);
+    dir.Dir("d\xE9j\xE0");
+    Open();
+    Frames(KeyScript().Press({Down}).Press({Right}).Press({Down}));
+    EXPECT_EQ(left().entries[1], "d\xE9j\xE0/");
+    EXPECT_EQ(left().entries[2], "abc\xE3");
+    int secondRow = 3 + 2 * (LineHeight + 1);
+    EXPECT_TRUE(AnyPixel(2, secondRow, 40, LineHeight, Blue));
+    EXPECT_TRUE(AnyPixel(163, secondRow, 40, LineHeight, Red));
+    EXPECT_TRUE(Exists(dir / "caf\xE9"));
+}
+
+TEST_F(BrowserTest, RefreshShowsOnlyWhatWasListed) {
+    dir.File("a");
+    Open();
+    EXPECT_EQ(left().entryCount, static_cast<int>(left().entries.size()));
+    Frames(KeyScript().Press({Down}));
+    unlink((dir / "a").c_str());
+    RefreshPane(left());
+    EXPECT_EQ(left().entryCount, 1);
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_TRUE(RedrawPending);
+}
+
+using BrowserDeathTest = BrowserTest;
+
+TEST_F(BrowserDeathTest, EnteringAPathOfPathMaxCharactersEndsTheProgram) {
+    // Nested directories whose full path passes 2047 characters only at the last one.
+    std::string name(200, 'n');
+    std::string path = dir.Path();
+    while (path.size() + 1 + name.size() < PathMax)
+        path += "/" + name;
+    std::string parent = path;
+    path += "/" + name;
+    dir.Dir(parent.substr(dir.Path().size() + 1));
+    dir.Dir(path.substr(dir.Path().size() + 1));
+    Open();
+    left().path = parent;
+    RefreshPane(left());
+    ASSERT_EQ(left().entries, (EntryList{"../", name + "/"}));
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            ScopedScript play(KeyScript().Press({Down}).Press({A}));
+            while (PollsLeft() > 0)
+                RunFrame(browser);
+        },
+        testing::ExitedWithCode(1), "error: pathname too long\n");
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "dialogs/message.h"
+
+#include "dialogs/popup.h"
+#include "support/capture.h"
+#include "support/key_script.h"
+#include "support/pixels.h"
+#include "support/screen_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const SDL_Color Panel = {230, 230, 230, 0};
+
+int OkWidth() {
+    return TextWidth(MainFont, "  Ok  ");
+}
+
+// Opens the popup and ends the script while it waits, so that Screen still
+// shows it; the saved copy is freed on the way out.
+template <typename Open> void ShowAndLeaveOpen(Open open) {
+    ScopedScript play(KeyScript().Idle(3));
+    EXPECT_THROW(open(), ScriptEnded);
+}
+
+TEST(ShowMessage, RefusesPopupsLargerThanTheScreen) {
+    for (auto size : {std::pair<int, int>{321, 80}, {120, 241}}) {
+        PaintPattern();
+        std::vector<Uint8> before = ScreenBytes();
+        ScopedScript play{KeyScript()};
+        StdoutCapture out;
+        EXPECT_EQ(ShowMessage(size.first, size.second, "Error", "text"), 0);
+        EXPECT_EQ(AskConfirm(size.first, size.second, "text"), 0);
+        EXPECT_EQ(out.Text(), "error: too large popup\nerror: too large popup\n");
+        EXPECT_EQ(ScreenBytes(), before);
+    }
+}
+
+TEST(ShowMessage, LaysOutTextAndButtonForTheCallersSizes) {
+    for (auto size : {std::pair<int, int>{120, 80}, {150, 100}, {320, 240}}) {
+        int w = size.first, h = size.second;
+        int fx = (320 - w) / 2, fy = (240 - h) / 2;
+        ClearScreen(Black);
+        ShowAndLeaveOpen([&] { ShowMessage(w, h, "Error", "|"); });
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        // Text box at (fx + 10, fy + LineHeight + 10).
+        int textY = fy + LineHeight + 10;
+        EXPECT_TRUE(AnyInk(fx + 10, textY, 6, LineHeight, Panel));
+        EXPECT_TRUE(AllPixels(fx + 5, textY, 5, LineHeight, Panel));
+        // "  Ok  " centred on the frame, white on red, at 230 - fy - LineHeight.
+        int okX = fx + 5 + (w - OkWidth() - 10) / 2, okY = 230 - fy - LineHeight;
+        EXPECT_EQ(PixelAt(okX, okY), OnScreen(Red));
+        EXPECT_EQ(PixelAt(okX + OkWidth() - 1, okY + LineHeight - 1), OnScreen(Red));
+        EXPECT_EQ(PixelAt(okX - 1, okY), OnScreen(Panel));
+        EXPECT_EQ(PixelAt(okX, okY - 1), OnScreen(Panel));
+        EXPECT_TRUE(AnyInk(okX, okY, OkWidth(), LineHeight, Red));
+    }
+}
+
+TEST(ShowMessage, WaitsForAOrBAndRestoresTheScreen) {
+    for (Button acknowledge : {A, B}) {
+        PaintPattern();
+        std::vector<Uint8> before = ScreenBytes();
+        ScopedScript play(KeyScript().Idle(2).Press({X}).Hold({acknowledge}).Idle());
+        EXPECT_EQ(ShowMessage(150, 100, "Error", "a message"), 1);
+        EXPECT_EQ(PollsLeft(), 1);
+        EXPECT_EQ(ScreenBytes(), before);
+    }
+}
+
+TEST(AskConfirm, ChoosesWithLeftAndRightAndTakesWithA) {
+    struct Case {
+        const char* what;
+        KeyScript script;
+        int result;
+    } cases[] = {
+        {"A at once", KeyScript().Press({A}), 0},
+        {"Right, A", KeyScript().Press({Right}).Press({A}), 1},
+        {"Right, Left, A", KeyScript().Press({Right}).Press({Left}).Press({A}), 0},
+        {"B on Cancel", KeyScript().Press({B}), 0},
+        {"B on Ok", KeyScript().Press({Right}).Press({B}), 0},
+        {"Right and A together", KeyScript().Press({Right, A}), 1},
+        {"A and B together", KeyScript().Press({Right}).Press({A, B}), 0},
+        {"Left and Right together", KeyScript().Press({Left, Right}).Press({A}), 1},
+        {"Left and Right on Ok", KeyScript().Press({Right}).Press({Left, Right}).Press({A}), 1},
+        {"Right held", KeyScript().Hold({Right}, 45).Press({A}), 1},
+        {"Select and Start do nothing", KeyScript().Hold({Select, Start}, 3).Press({A}), 0},
+    };
+    for (const Case& c : cases) {
+        PaintPattern();
+        std::vector<Uint8> before = ScreenBytes();
+        ScopedScript play(c.script);
+        EXPECT_EQ(AskConfirm(150, 100, "delete \"x\"  Ok?"), c.result) << c.what;
+        EXPECT_EQ(PollsLeft(), 1) << c.what; // ends at the press, not after it
+        EXPECT_EQ(ScreenBytes(), before) << c.what;
+    }
+}
+
+TEST(AskConfirm, APressStillHeldFromTheCommandDoesNotAccept) {
+    ScopedScript play(KeyScript().Hold({A}, 5).Idle().Press({B}));
+    PollButtons(); // the browser's poll in which A fired
+    EXPECT_EQ(AskConfirm(150, 100, "execute \"x\"  Ok?"), 0);
+    EXPECT_EQ(PollsLeft(), 1);
+}
+
+TEST(AskConfirm, ShowsTheSelectedButtonWhiteOnRed) {
+    int w = 150, h = 100, fx = 85, fy = 70;
+    int y = 230 - fy - LineHeight;
+    int cancelX = fx + 15, okX = 305 - fx - OkWidth();
+    ClearScreen(Black);
+    ShowAndLeaveOpen([&] { AskConfirm(w, h, "question"); });
+    EXPECT_EQ(PixelAt(cancelX, y), OnScreen(Red));
+    EXPECT_EQ(PixelAt(okX, y), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(okX + OkWidth() - 1, y), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(okX + OkWidth(), y), OnScreen(Panel));
+
+    ClearScreen(Black);
+    {
+        ScopedScript play(KeyScript().Press({Right}));
+        EXPECT_THROW(AskConfirm(w, h, "question"), ScriptEnded);
+    }
+    EXPECT_EQ(PixelAt(cancelX, y), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(okX, y), OnScreen(Red));
+    EXPECT_TRUE(AnyInk(cancelX, y, 30, LineHeight, Grey));
+}
+
+} // namespace
