@@ -3,6 +3,7 @@
 #include "app/display.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
+#include "keyboard/name_commands.h"
 
 #include <unistd.h>
 
@@ -71,6 +72,10 @@ void RunCommands(Browser& browser) {
         EnterSelected(FocusedPane(browser));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
+    if (fired[Y] && select)
+        MakeDirectory(FocusedPane(browser));
+    if (fired[X] && select)
+        RenameSelected(FocusedPane(browser));
 }
 
 } // namespace
