@@ -3,6 +3,7 @@
 #include "app/display.h"
 #include "keyboard/key_table.h"
 #include "support/key_script.h"
+#include "support/literal.h"
 #include "support/pixels.h"
 #include "support/scratch_dir.h"
 
@@ -313,17 +314,6 @@ TEST_F(ChordKeyboard, CommittedPicturesHaveTheKeyboardsSizes) {
         EXPECT_EQ(KeyboardImages[i]->w, size) << KeyboardImageNames[i];
         EXPECT_EQ(KeyboardImages[i]->h, size) << KeyboardImageNames[i];
     }
-}
-
-// A regular expression that matches the text literally.
-std::string Literal(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (std::string("\\.[](){}*+?|^$").find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 using ChordKeyboardDeathTest = ChordKeyboard;
