@@ -108,8 +108,11 @@ list_entries() {
 }
 
 # start_display: starts Xvfb on a display it picks itself; sets DISPLAY.
+# -noreset: by default the server resets when its last client leaves, and a
+# travok connecting during the reset of an xdotool's leaving fails to start.
+# -r: no key repeat by the server; a held key stays held, like a button.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -r \
+    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -noreset -r \
         3>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
     driver_xvfb=$!
     poll_until 10 test -s "$SCRATCH/display" || fail "Xvfb did not start"
@@ -303,15 +306,15 @@ expect_stdout() {
     diff -u "$SCRATCH/expected" "$SCRATCH/actual" >&2 || fail "unexpected stdout"
 }
 
-# expect_stderr [LINE...]: the program's whole standard error is these lines
-# (none: it is empty).
+# expect_stderr LINE...: the program's whole standard error is these lines.
 expect_stderr() {
-    if [ $# -eq 0 ]; then
-        [ -s "$TRAVOK_ERR" ] && fail "unexpected stderr"
-    else
-        printf '%s\n' "$@" >"$SCRATCH/expected"
-        diff -u "$SCRATCH/expected" "$TRAVOK_ERR" >&2 || fail "unexpected stderr"
-    fi
+    printf '%s\n' "$@" >"$SCRATCH/expected"
+    diff -u "$SCRATCH/expected" "$TRAVOK_ERR" >&2 || fail "unexpected stderr"
+}
+
+# expect_no_stderr: the program wrote nothing on its standard error.
+expect_no_stderr() {
+    [ -s "$TRAVOK_ERR" ] && fail "unexpected stderr"
     return 0
 }
 

@@ -33,7 +33,9 @@ shot_count=0
 # shot NAME: saves the window as the next NN-NAME.png.
 shot() {
     shot_count=$((shot_count + 1))
-    screenshot "$(printf '%s/%02d-%s.png' "$tour" "$shot_count" "$1")"
+    shot_file=$(printf '%02d-%s.png' "$shot_count" "$1")
+    screenshot "$tour/$shot_file"
+    echo "tour: saved $shot_file"
 }
 
 # Both panes start in the bundle, travok's own folder.
@@ -87,7 +89,7 @@ make_demo
 rm -rf "$tour"
 mkdir -p "$tour"
 for step in $steps; do
-    echo "tour: $step"
+    echo "tour: step $step"
     "step_$step"
 done
 echo "tour: screenshots in $tour"

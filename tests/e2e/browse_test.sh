@@ -37,4 +37,4 @@ wait_exit || fail "travok did not quit"
 expect_status 0
 expect_stdout "font file: $TRAVOK_FONT" "font height = N" "path: $top" \
     "chdir: $top/alpha" "chdir: $top" "chdir: $top/beta" "chdir: $parent" "sync disc"
-expect_stderr
+expect_no_stderr

@@ -12,7 +12,7 @@ quit
 wait_exit || fail "travok did not quit on Start with Select"
 expect_status 0
 expect_stdout "font file: $TRAVOK_FONT" "font height = N" "path: $start" "sync disc"
-expect_stderr
+expect_no_stderr
 
 start_travok "$start"
 stop_travok

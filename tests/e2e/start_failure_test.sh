@@ -9,7 +9,7 @@ missing=$SCRATCH/missing.ttf
 run_travok "$SCRATCH" -f "$missing"
 expect_status 1
 expect_stdout "font file: $TRAVOK_FONT" "font file: $missing" "error: init failed"
-expect_stderr
+expect_no_stderr
 
 run_travok "$SCRATCH" -f "$SCRATCH/notes.ttf"
 expect_status 1
