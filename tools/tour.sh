@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up select quit"
+steps="start demo down enter up select launch quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -26,7 +26,7 @@ make_demo() {
         Music/01-intro.ogg Music/02-harbour-lights.ogg Music/03-night-train.ogg \
         Pictures/beach.jpg Pictures/birthday.png \
         games/ roms/ \
-        notes.txt readme.md todo.txt
+        backup.sh notes.txt readme.md todo.txt
 }
 
 shot_count=0
@@ -77,6 +77,17 @@ step_select() {
     key_down Select
     shot select
     key_up Select
+}
+
+# Select with A asks before it runs the selected entry through the shell;
+# B declines, and the browser goes on.
+step_launch() {
+    move_to backup.sh "$demo"
+    key_down Select
+    press A
+    key_up Select
+    shot launch
+    press B
 }
 
 step_quit() {
