@@ -19,6 +19,8 @@ const char* ShellPath = "/bin/sh";
 
 namespace {
 
+// The program's start file, run from HomeDir to start it afresh.
+constexpr const char* StartFile = "./travok.dge";
 constexpr int QuestionWidth = 150;
 constexpr int QuestionHeight = 100;
 
