@@ -1,6 +1,7 @@
 #include "app/browser.h"
 
 #include "app/display.h"
+#include "app/launch.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "keyboard/name_commands.h"
@@ -70,6 +71,8 @@ void RunCommands(Browser& browser) {
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
+    if (fired[A] && select)
+        LaunchSelected(FocusedPane(browser));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
     if (fired[Y] && select)
