@@ -1,6 +1,7 @@
 #include "app/browser.h"
 
 #include "app/display.h"
+#include "dialogs/info.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 
@@ -65,12 +66,18 @@ void DrawPane(const Pane& pane, int x, bool focused) {
 // The command branches, tested in the order of the help bar's two sets; each
 // runs to its end before the next test.
 void RunCommands(Browser& browser) {
-    const int32_t* fired = ButtonState.fired;
+    // The flags of the frame's own poll: a popup polls the buttons again.
+    int32_t fired[ButtonCount];
+    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired);
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
+    if (fired[L])
+        FileInfoCommand(FocusedPane(browser));
+    if (fired[R])
+        DiskInfoCommand(FocusedPane(browser));
 }
 
 } // namespace
