@@ -33,11 +33,11 @@ run: build
 	@if [ -n "$$DISPLAY" ]; then \
 	  cd $(BUILD)/bundle && ./travok -f $(FONT); \
 	else \
-	  sh tools/tour.sh $(BUILD); \
+	  TRAVOK_FONT=$(FONT) sh tools/tour.sh $(BUILD); \
 	fi
 
 tour: build
-	sh tools/tour.sh $(BUILD)
+	TRAVOK_FONT=$(FONT) sh tools/tour.sh $(BUILD)
 
 test: build build-asan build-fuzz
 	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,9 +1,11 @@
 #include "app/browser.h"
 
 #include "app/display.h"
+#include "app/launch.h"
 #include "dialogs/info.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
+#include "keyboard/name_commands.h"
 
 #include <unistd.h>
 
@@ -72,8 +74,14 @@ void RunCommands(Browser& browser) {
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
+    if (fired[A] && select)
+        LaunchSelected(FocusedPane(browser));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
+    if (fired[Y] && select)
+        MakeDirectory(FocusedPane(browser));
+    if (fired[X] && select)
+        RenameSelected(FocusedPane(browser));
     if (fired[L])
         FileInfoCommand(FocusedPane(browser));
     if (fired[R])

@@ -1,0 +1,324 @@
+# Drives the built travok from the outside, for the end-to-end tests and the
+# tour: a private Xvfb, the program in a chosen start folder, button presses
+# through xdotool, screenshots, and checks of its output and exit status.
+#
+# Source it after setting TRAVOK_BUNDLE (the staged folder), TRAVOK_FONT (a
+# TrueType file) and TRAVOK_WORK (where scratch folders go). Sourcing makes a
+# scratch folder $SCRATCH and a trap that, on exit, stops what the driver
+# started (and nothing else) and removes $SCRATCH unless a check failed.
+#
+# The program polls its buttons every 10 ms and, without a window manager,
+# only sees keys while its window has the focus, which start_travok gives it.
+# A press holds the key for $DRIVER_HOLD seconds: long enough for several
+# polls, well short of the 30 polls after which an arrow starts to repeat.
+
+: "${TRAVOK_BUNDLE:?TRAVOK_BUNDLE must name the staged folder}"
+: "${TRAVOK_FONT:?TRAVOK_FONT must name a TrueType font}"
+: "${TRAVOK_WORK:?TRAVOK_WORK must name a folder for scratch files}"
+DRIVER_HOLD=${DRIVER_HOLD:-0.08}
+
+mkdir -p "$TRAVOK_WORK"
+SCRATCH=$(mktemp -d "$TRAVOK_WORK/$(basename "$0" .sh).XXXXXX")
+TRAVOK_OUT=$SCRATCH/stdout # the program's standard output
+TRAVOK_ERR=$SCRATCH/stderr # and its standard error
+STATUS=""                  # its exit status, once wait_exit or run_travok saw it
+driver_xvfb=""
+driver_window=""
+driver_seen=0 # stdout lines already matched by wait_for_line
+driver_failed=0
+
+# The device's buttons as the X key names that SDL reads as their keys.
+button_key() {
+    case $1 in
+    Up) echo Up ;;
+    Down) echo Down ;;
+    Left) echo Left ;;
+    Right) echo Right ;;
+    A) echo Control_L ;;
+    B) echo Alt_L ;;
+    X) echo space ;;
+    Y) echo Shift_L ;;
+    L) echo Tab ;;
+    R) echo BackSpace ;;
+    Start) echo Return ;;
+    Select) echo Escape ;;
+    *) fail "unknown button: $1" ;;
+    esac
+}
+
+# fail MESSAGE: reports a failed check with what the program printed, and ends.
+fail() {
+    driver_failed=1
+    echo "FAIL: $*" >&2
+    for f in "$TRAVOK_OUT" "$TRAVOK_ERR"; do
+        [ -s "$f" ] && { echo "--- $(basename "$f") of travok:" >&2; cat "$f" >&2; }
+    done
+    echo "--- scratch folder kept: $SCRATCH" >&2
+    exit 1
+}
+
+# poll_until SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds;
+# returns 1 when SECONDS (a whole number) have passed first.
+poll_until() {
+    driver_polls=$(($1 * 20))
+    shift
+    until "$@"; do
+        driver_polls=$((driver_polls - 1))
+        [ "$driver_polls" -gt 0 ] || return 1
+        sleep 0.05
+    done
+}
+
+driver_cleanup() {
+    if [ -s "$SCRATCH/pid" ] && [ ! -e "$SCRATCH/status" ]; then
+        kill "$(cat "$SCRATCH/pid")" 2>/dev/null
+        poll_until 3 test -e "$SCRATCH/status" || kill -9 "$(cat "$SCRATCH/pid")" 2>/dev/null
+    fi
+    if [ -n "$driver_xvfb" ]; then
+        kill "$driver_xvfb" 2>/dev/null
+        wait "$driver_xvfb" 2>/dev/null
+    fi
+    [ "$driver_failed" -eq 0 ] && rm -rf "$SCRATCH"
+}
+trap driver_cleanup EXIT
+trap 'driver_failed=1; exit 130' INT TERM
+
+# make_tree ROOT ENTRY...: makes each ENTRY under ROOT; an entry ending in "/"
+# is a directory, any other an empty file. Parents are made as needed.
+make_tree() {
+    driver_root=$1
+    shift
+    for e in "$@"; do
+        case $e in
+        */) mkdir -p "$driver_root/$e" ;;
+        *) mkdir -p "$(dirname "$driver_root/$e")" && : >"$driver_root/$e" ;;
+        esac
+    done
+}
+
+# list_entries DIR: DIR's entries in the order a pane lists them: "../" and
+# the directories with their slash, then everything else (symbolic links
+# too), each group in byte order.
+list_entries() {
+    {
+        echo ../
+        find "$1" -mindepth 1 -maxdepth 1 -type d -printf '%f/\n'
+    } | LC_ALL=C sort
+    find "$1" -mindepth 1 -maxdepth 1 ! -type d -printf '%f\n' | LC_ALL=C sort
+}
+
+# start_display: starts Xvfb on a display it picks itself; sets DISPLAY.
+# -noreset: by default the server resets when its last client leaves, and a
+# travok connecting during the reset of an xdotool's leaving fails to start.
+# -r: no key repeat by the server; a held key stays held, like a button.
+start_display() {
+    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -noreset -r \
+        3>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
+    driver_xvfb=$!
+    poll_until 10 test -s "$SCRATCH/display" || fail "Xvfb did not start"
+    DISPLAY=:$(cat "$SCRATCH/display")
+    export DISPLAY
+}
+
+# driver_launch VIDEODRIVER DIR [ARG...]: starts travok -f $TRAVOK_FONT ARG...
+# in DIR in the background, with SDL's video driver VIDEODRIVER.
+driver_launch() {
+    driver_video=$1
+    driver_dir=$2
+    shift 2
+    if [ -s "$SCRATCH/pid" ] && [ ! -e "$SCRATCH/status" ]; then
+        fail "travok is still running; quit or stop it first"
+    fi
+    rm -f "$SCRATCH/pid" "$SCRATCH/status"
+    STATUS=""
+    driver_seen=0
+    (
+        cd "$driver_dir" || exit 1
+        SDL_VIDEODRIVER=$driver_video "$TRAVOK_BUNDLE/travok" -f "$TRAVOK_FONT" "$@" \
+            >"$TRAVOK_OUT" 2>"$TRAVOK_ERR" &
+        echo $! >"$SCRATCH/pid"
+        wait $!
+        echo $? >"$SCRATCH/status.new"
+        mv "$SCRATCH/status.new" "$SCRATCH/status"
+    ) &
+    poll_until 5 test -s "$SCRATCH/pid" || fail "travok did not start"
+}
+
+driver_find_window() {
+    [ -e "$SCRATCH/status" ] && return 0
+    driver_window=$(xdotool search --onlyvisible --name '^travok$' 2>/dev/null | head -n 1)
+    [ -n "$driver_window" ]
+}
+
+# start_travok DIR [ARG...]: starts travok -f $TRAVOK_FONT ARG... with DIR as
+# its working directory (its HomeDir, where it looks for graphics/), waits for
+# its window and gives it the keyboard focus.
+start_travok() {
+    [ -n "$driver_xvfb" ] || start_display
+    driver_launch x11 "$@"
+    poll_until 10 driver_find_window || fail "no travok window"
+    [ -e "$SCRATCH/status" ] && fail "travok ended at start with status $(cat "$SCRATCH/status")"
+    timeout 5 xdotool windowfocus --sync "$driver_window" || fail "cannot focus the travok window"
+    pause
+}
+
+# run_travok DIR [ARG...]: runs travok -f $TRAVOK_FONT ARG... in DIR under SDL's
+# dummy video driver until it ends (for starts that fail); sets STATUS.
+run_travok() {
+    driver_launch dummy "$@"
+    wait_exit 10 || fail "travok did not end by itself"
+}
+
+# start_headless DIR [ARG...]: starts travok like run_travok but in the
+# background, for starts that succeed; stop it with stop_travok.
+start_headless() {
+    driver_launch dummy "$@"
+}
+
+pause() {
+    sleep "$DRIVER_HOLD"
+}
+
+# key_down BUTTON, key_up BUTTON: press or let go of a button, then pause.
+key_down() {
+    xdotool keydown "$(button_key "$1")" || fail "xdotool keydown $1"
+    pause
+}
+
+key_up() {
+    xdotool keyup "$(button_key "$1")" || fail "xdotool keyup $1"
+    pause
+}
+
+# press BUTTON: one press, held long enough for several polls.
+press() {
+    key_down "$1"
+    key_up "$1"
+}
+
+# press_with_select BUTTON: BUTTON pressed while Select is held.
+press_with_select() {
+    key_down Select
+    press "$1"
+    key_up Select
+}
+
+# hold BUTTON SECONDS: holds BUTTON down for SECONDS.
+hold() {
+    xdotool keydown "$(button_key "$1")" || fail "xdotool keydown $1"
+    sleep "$2"
+    key_up "$1"
+}
+
+# quit: Start pressed while Select is held, which ends the browser.
+quit() {
+    press_with_select Start
+}
+
+# wait_for_line TEXT [SECONDS]: waits until the program prints a line equal
+# to TEXT after the line that the previous wait matched.
+wait_for_line() {
+    driver_text=$1
+    poll_until "${2:-10}" driver_find_line ||
+        fail "no line \"$driver_text\" after line $driver_seen of stdout"
+}
+
+driver_find_line() {
+    driver_line=$(TEXT=$driver_text awk -v from="$driver_seen" \
+        'NR > from && $0 == ENVIRON["TEXT"] { print NR; exit }' "$TRAVOK_OUT")
+    [ -n "$driver_line" ] && driver_seen=$driver_line
+}
+
+# move_to ENTRY DIR: in a pane freshly listing DIR (cursor on the first row),
+# presses Down until ENTRY (with its slash if a directory) is selected.
+move_to() {
+    driver_index=$(list_entries "$2" | TEXT=$1 awk '$0 == ENVIRON["TEXT"] { print NR - 1; exit }')
+    [ -n "$driver_index" ] || fail "no entry \"$1\" in $2"
+    while [ "$driver_index" -gt 0 ]; do
+        press Down
+        driver_index=$((driver_index - 1))
+    done
+}
+
+# enter NAME DIR: in a pane freshly listing DIR, selects directory NAME,
+# presses A and waits for "chdir: DIR/NAME".
+enter() {
+    move_to "$1/" "$2"
+    press A
+    wait_for_line "chdir: ${2%/}/$1"
+}
+
+# go_up DIR: in a pane showing DIR, presses B and waits for "chdir: PARENT".
+go_up() {
+    press B
+    wait_for_line "chdir: $(dirname "$1")"
+}
+
+# open_path FROM TO: takes the focused pane, freshly listing FROM, to TO by
+# going up and entering directories. Both are absolute paths without links.
+open_path() {
+    driver_from=$1
+    until is_under "$2" "$driver_from"; do
+        go_up "$driver_from"
+        driver_from=$(dirname "$driver_from")
+    done
+    driver_rest=${2%/}/
+    driver_rest=${driver_rest#"${driver_from%/}/"}
+    while [ -n "$driver_rest" ]; do
+        driver_name=${driver_rest%%/*}
+        driver_rest=${driver_rest#*/}
+        enter "$driver_name" "$driver_from"
+        driver_from=${driver_from%/}/$driver_name
+    done
+}
+
+# is_under PATH DIR: PATH is DIR or lies below it.
+is_under() {
+    case "${1%/}/" in
+    "${2%/}/"*) return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
+# screenshot FILE: saves the travok window as an image (PNG for FILE.png).
+screenshot() {
+    import -window "$driver_window" "$1" || fail "cannot take a screenshot into $1"
+}
+
+# wait_exit [SECONDS]: waits for the program to end and sets STATUS; fails
+# (returns 1) if it is still running after SECONDS.
+wait_exit() {
+    poll_until "${1:-10}" test -e "$SCRATCH/status" || return 1
+    STATUS=$(cat "$SCRATCH/status")
+}
+
+# stop_travok: sends SIGTERM, which SDL turns into a quit event, and waits.
+stop_travok() {
+    kill "$(cat "$SCRATCH/pid")" || fail "travok is not running"
+    wait_exit 5 || fail "travok did not end on SIGTERM"
+}
+
+# expect_stdout LINE...: the program's whole standard output is these lines.
+# The value in "font height = N" belongs to the font and is left out.
+expect_stdout() {
+    printf '%s\n' "$@" >"$SCRATCH/expected"
+    sed 's/^font height = [0-9][0-9]*$/font height = N/' "$TRAVOK_OUT" >"$SCRATCH/actual"
+    diff -u "$SCRATCH/expected" "$SCRATCH/actual" >&2 || fail "unexpected stdout"
+}
+
+# expect_stderr LINE...: the program's whole standard error is these lines.
+expect_stderr() {
+    printf '%s\n' "$@" >"$SCRATCH/expected"
+    diff -u "$SCRATCH/expected" "$TRAVOK_ERR" >&2 || fail "unexpected stderr"
+}
+
+# expect_no_stderr: the program wrote nothing on its standard error.
+expect_no_stderr() {
+    [ -s "$TRAVOK_ERR" ] && fail "unexpected stderr"
+    return 0
+}
+
+# expect_status N: the program ended with exit status N.
+expect_status() {
+    [ "$STATUS" = "$1" ] || fail "exit status \"$STATUS\", expected $1"
+}
