@@ -68,7 +68,8 @@ void DrawPane(const Pane& pane, int x, bool focused) {
 // The command branches, tested in the order of the help bar's two sets; each
 // runs to its end before the next test.
 void RunCommands(Browser& browser) {
-    // The flags of the frame's own poll: a popup polls the buttons again.
+    // The frame's own poll: a popup of an earlier command polls the buttons
+    // again, and what it saw must not start a later command.
     int32_t fired[ButtonCount];
     std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired);
     bool select = fired[Select];
