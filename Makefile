@@ -1,17 +1,21 @@
 # make run: set up, build, and start travok from its staged folder (without a
 # display: play the recorded tour under Xvfb). make test: set up, build, and
-# run every test, then the unit tests again under the sanitizers, once more on
-# sdl12-compat, and cross-built for 32-bit ARM under qemu-user. make bundle:
-# the armhf program with its start file and pictures, packed for the device.
+# run every test, then the unit tests again under the sanitizers, then the
+# fuzzers (clang and libFuzzer) for a bounded number of inputs each, then the
+# unit and end-to-end tests once more on sdl12-compat, and the unit tests
+# cross-built for 32-bit ARM under qemu-user. make bundle: the armhf program
+# with its start file and pictures, packed for the device.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 ARMHF_BUILD ?= build-armhf
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup setup-armhf build build-asan build-armhf configure-armhf run tour \
-	test test-unit test-e2e test-asan test-armhf test-sdl12-compat test-slow bundle format clean
+.PHONY: all setup setup-armhf build build-asan build-fuzz build-armhf configure-armhf run tour \
+	test test-unit test-e2e test-asan test-fuzz test-armhf test-sdl12-compat test-slow bundle \
+	format clean
 
 all: build
 
@@ -28,6 +32,11 @@ build: setup
 build-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DTRAVOK_SANITIZE=ON -DTRAVOK_TEST_FONT=$(FONT)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target travok_tests
+
+build-fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRAVOK_FUZZ=ON -DTRAVOK_TESTS=OFF -DTRAVOK_TEST_FONT=$(FONT)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
 configure-armhf: setup-armhf
 	cmake -S . -B $(ARMHF_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake \
@@ -46,8 +55,8 @@ run: build
 tour: build
 	TRAVOK_FONT=$(FONT) sh tools/tour.sh $(BUILD)
 
-test: build build-asan build-armhf
-	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(ARMHF_BUILD)
+test: build build-asan build-fuzz build-armhf
+	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD)
 
 test-unit: build
 	cd $(BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
@@ -57,6 +66,9 @@ test-e2e: build
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+
+test-fuzz: build-fuzz
+	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -86,4 +98,4 @@ bundle: configure-armhf
 	@echo "bundle: $(ARMHF_BUILD)/travok-armhf.tar.gz"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(ARMHF_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD)

@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "app/launch.h"
+#include "dialogs/info.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "keyboard/name_commands.h"
@@ -67,7 +68,10 @@ void DrawPane(const Pane& pane, int x, bool focused) {
 // The command branches, tested in the order of the help bar's two sets; each
 // runs to its end before the next test.
 void RunCommands(Browser& browser) {
-    const int32_t* fired = ButtonState.fired;
+    // The frame's own poll: a popup of an earlier command polls the buttons
+    // again, and what it saw must not start a later command.
+    int32_t fired[ButtonCount];
+    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired);
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
@@ -79,6 +83,10 @@ void RunCommands(Browser& browser) {
         MakeDirectory(FocusedPane(browser));
     if (fired[X] && select)
         RenameSelected(FocusedPane(browser));
+    if (fired[L])
+        FileInfoCommand(FocusedPane(browser));
+    if (fired[R])
+        DiskInfoCommand(FocusedPane(browser));
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #!/bin/sh
-# Usage: run_tests.sh BUILD ASAN_BUILD ARMHF_BUILD
+# Usage: run_tests.sh BUILD ASAN_BUILD FUZZ_BUILD ARMHF_BUILD
 # Every test: the unit and end-to-end tests of the normal build, the unit
-# tests of the sanitizer build, the unit and end-to-end tests once more on
-# sdl12-compat, and the unit tests of the 32-bit ARM build under qemu-user.
-# Runs all of them and fails if any failed.
+# tests of the sanitizer build, the fuzzers of the fuzz build, the unit and
+# end-to-end tests once more on sdl12-compat, and the unit tests of the 32-bit
+# ARM build under qemu-user. Runs all of them and fails if any failed.
 set -u
 build=$1
 asan=$2
-armhf=$3
+fuzz=$3
+armhf=$4
 jobs=$(nproc)
 status=0
 
@@ -27,6 +28,10 @@ section "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$asan" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest -L unit -j "$jobs" --output-on-failure) || status=1
+took
+
+section "fuzzers under AddressSanitizer, a bounded number of inputs each"
+(cd "$fuzz" && ctest -L fuzz -j "$jobs" --output-on-failure) || status=1
 took
 
 section "unit and end-to-end tests on sdl12-compat"

@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up select launch quit"
+steps="start demo down enter up select launch file_info disk_info quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -27,6 +27,9 @@ make_demo() {
         Pictures/beach.jpg Pictures/birthday.png \
         games/ roms/ \
         backup.sh notes.txt readme.md todo.txt
+    # A song with a size and a date worth showing in the File Info popup.
+    truncate -s 4404019 "$demo/Music/02-harbour-lights.ogg"
+    touch -d '2024-03-09 14:27:00 UTC' "$demo/Music/02-harbour-lights.ogg"
 }
 
 shot_count=0
@@ -88,6 +91,33 @@ step_launch() {
     key_up Select
     shot launch
     press B
+}
+
+# L shows the selected entry's path, size and modification date (in UTC);
+# A closes the popup.
+step_file_info() {
+    # Back to the first row from backup.sh, where the launch left the cursor.
+    rows=$(list_entries "$demo" | awk '$0 == "backup.sh" { print NR - 1; exit }')
+    while [ "$rows" -gt 0 ]; do
+        press Up
+        rows=$((rows - 1))
+    done
+    enter Music "$demo"
+    move_to 02-harbour-lights.ogg "$demo/Music"
+    press L
+    shot file-info
+    press A
+}
+
+# R shows the size, use and free space of the file system under /mnt (from
+# df -h) and the pane directory's total (from du -h); A closes the popup.
+step_disk_info() {
+    press R
+    sleep 0.5 # for df and du to finish
+    shot disk-info
+    press A
+    press B
+    wait_for_line "chdir: $demo"
 }
 
 step_quit() {
