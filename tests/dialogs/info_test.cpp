@@ -406,6 +406,13 @@ TEST(FileInfo, TextHasPathSizeAndModificationTimeInUtc) {
     dir.File("big");
     ASSERT_EQ(truncate((dir / "big").c_str(), 3LL << 30), 0);
     SetTime(dir / "big", 1700000000); // 2023-11-14 22:13:20 UTC
+    // Past what 32 bits hold, on 32-bit systems too: a size above 4 GiB and a
+    // time after January 2038.
+    dir.File("huge");
+    ASSERT_EQ(truncate((dir / "huge").c_str(), 5LL << 30), 0);
+    SetTime(dir / "huge", 1700000000);
+    dir.File("later", "x");
+    SetTime(dir / "later", 2200000000); // 2039-09-18 23:06:40 UTC
     dir.Dir("sub");
     SetTime(dir / "sub", 1000000000); // 2001-09-09 01:46:40 UTC
     dir.Link("nowhere", "dangling");
@@ -420,6 +427,8 @@ TEST(FileInfo, TextHasPathSizeAndModificationTimeInUtc) {
     } cases[] = {
         {dir / "five", dir / "five\n 5 bytes\n 2001-02-03 04:05"},
         {dir / "big", dir / "big\n 3221225472 bytes\n 2023-11-14 22:13"},
+        {dir / "huge", dir / "huge\n 5368709120 bytes\n 2023-11-14 22:13"},
+        {dir / "later", dir / "later\n 1 bytes\n 2039-09-18 23:06"},
         {dir / "sub/", dir / "sub/\n " + SizeOf(dir / "sub") + " bytes\n 2001-09-09 01:46"},
         {dir / "sub/../", dir / "sub/../\n " + SizeOf(dir.Path()) + " bytes\n 1970-01-01 00:00"},
         {dir / "gone", "cannot read the status of\n" + dir / "gone"},
