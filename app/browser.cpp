@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,13 +65,14 @@ void DrawPane(const Pane& pane, int x, bool focused) {
     }
 }
 
+// The fired flags of the frame's own poll.
+using FrameButtons = std::array<int32_t, ButtonCount>;
+
 // The command branches, tested in the order of the help bar's two sets; each
-// runs to its end before the next test.
-void RunCommands(Browser& browser) {
-    // The frame's own poll: a popup of an earlier command polls the buttons
-    // again, and what it saw must not start a later command.
-    int32_t fired[ButtonCount];
-    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired);
+// runs to its end before the next test. They act on the frame's own poll: a
+// popup of an earlier command polls the buttons again, and what it saw must
+// not start a later command.
+void RunCommands(Browser& browser, const FrameButtons& fired) {
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
@@ -132,14 +134,21 @@ void DrawPanes(const Browser& browser) {
         DrawPane(browser.panes[i], PaneX[i], browser.focusedPane == i);
 }
 
-void DrawHelpBar(bool selectHeld) {
+void DrawHelpBar(HelpBar& bar, bool selectHeld) {
+    if (!bar.texts[0]) {
+        bar.texts[0] = RenderShaded(SmallFont, HelpText, Black, White);
+        bar.texts[1] = RenderShaded(SmallFont, SelectHelpText, Black, White);
+        for (const Surface& text : bar.texts)
+            if (text)
+                bar.width = std::max(bar.width, text->w);
+    }
     // In a proportional font the two texts differ in width: clear the wider
     // one's place first, so no tail of the other is left standing.
-    int width = std::max(TextWidth(SmallFont, HelpText), TextWidth(SmallFont, SelectHelpText));
-    SDL_Rect place = {2, 230, static_cast<Uint16>(width),
+    SDL_Rect place = {2, 230, static_cast<Uint16>(bar.width),
                       static_cast<Uint16>(TTF_FontHeight(SmallFont))};
     SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
-    BlitText(RenderShaded(SmallFont, selectHeld ? SelectHelpText : HelpText, Black, White), 2, 230);
+    BlitText(bar.texts[selectHeld], 2, 230);
+    bar.shown = selectHeld;
 }
 
 void StartBrowser(Browser& browser) {
@@ -162,7 +171,8 @@ FrameResult RunFrame(Browser& browser) {
     if (SDL_PollEvent(&event) && event.type == SDL_QUIT)
         return FrameResult::Quit;
     PollButtons();
-    const int32_t* fired = ButtonState.fired;
+    FrameButtons fired;
+    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired.begin());
     if (fired[Start] && fired[Select])
         return FrameResult::Quit;
 
@@ -185,14 +195,20 @@ FrameResult RunFrame(Browser& browser) {
     if (fired[L] || fired[R])
         RedrawPending = true;
 
-    RunCommands(browser);
+    RunCommands(browser, fired);
+    // A command may have drawn and put back a popup, or drawn a progress bar.
+    bool changed = RedrawPending || fired[A] || fired[B] || fired[X] || fired[Y];
 
     if (RedrawPending) {
         DrawPanes(browser);
         RedrawPending = false;
     }
-    DrawHelpBar(fired[Select]);
-    SDL_Flip(Screen);
+    // The help bar follows Select as it is now, after whatever a command polled.
+    bool select = ButtonState.fired[Select];
+    if (changed || browser.helpBar.shown != select) {
+        DrawHelpBar(browser.helpBar, select);
+        SDL_Flip(Screen);
+    }
     return FrameResult::Continue;
 }
 
