@@ -6,6 +6,7 @@
 #include "input/key_source.h"
 #include "keyboard/name_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +36,26 @@ std::string CurrentDirectory() {
     return cwd;
 }
 
+// A pane's directory can vanish under it: another command removed or renamed
+// it, or moved a directory above it. The pane then falls back to the nearest
+// directory above it that is still there, so that neither a listing nor a
+// relative change of directory acts on whatever happens to be current.
+// Returns true when the pane's own directory is still there.
+bool KeepPaneInADirectory(Pane& pane) {
+    struct stat st;
+    bool kept = true;
+    while (stat(pane.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        kept = false;
+        size_t slash = pane.path.find_last_of('/');
+        if (slash == std::string::npos || pane.path == "/")
+            break;
+        pane.path.erase(slash == 0 ? 1 : slash);
+    }
+    return kept;
+}
+
 void ListPane(Pane& pane) {
+    KeepPaneInADirectory(pane);
     int count = CountEntries(pane.path);
     ListDirectory(pane.path, pane.entries);
     // The directory may change between the two passes; show only what was listed.
@@ -43,8 +63,12 @@ void ListPane(Pane& pane) {
 }
 
 void ChangeDirectory(Pane& pane, const char* where) {
-    (void)!chdir(pane.path.c_str());
-    (void)!chdir(where);
+    if (KeepPaneInADirectory(pane)) {
+        (void)!chdir(pane.path.c_str());
+        (void)!chdir(where);
+    } else {
+        (void)!chdir(pane.path.c_str()); // already up, at what is left of it
+    }
     pane.path = CurrentDirectory();
     printf("chdir: %s\n", pane.path.c_str());
     RefreshPane(pane);

@@ -303,6 +303,28 @@ TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
     }
 }
 
+TEST_F(BrowserTest, APaneWhoseDirectoryVanishedFallsBackToWhatIsLeftAboveIt) {
+    dir.Dir("sub/inner");
+    dir.Dir("elsewhere/inner");
+    Open();
+    for (Pane* pane : {&left(), &right()}) {
+        pane->path = dir / "sub/inner";
+        RefreshPane(*pane);
+    }
+    ASSERT_EQ(rmdir((dir / "sub/inner").c_str()), 0);
+    ASSERT_EQ(rmdir((dir / "sub").c_str()), 0);
+    // The process stands somewhere else, where ".." and "inner" mean other things.
+    ASSERT_EQ(chdir((dir / "elsewhere/inner").c_str()), 0);
+
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(left().path, dir.Path());
+    EXPECT_NE(output.find("chdir: " + dir.Path() + "\n"), std::string::npos) << output;
+
+    RefreshPane(right()); // would otherwise end the program: the directory cannot be opened
+    EXPECT_EQ(right().path, dir.Path());
+    EXPECT_EQ(right().entries, (EntryList{"../", "elsewhere/"}));
+}
+
 using BrowserDeathTest = BrowserTest;
 
 TEST_F(BrowserDeathTest, EnteringAPathOfPathMaxCharactersEndsTheProgram) {
