@@ -3,6 +3,8 @@
 //
 //   keyboard_pictures FONT DIR          writes the pictures into DIR
 //   keyboard_pictures --check FONT DIR  compares DIR's pictures with fresh ones
+//   keyboard_pictures --chords          prints the chord of every code, for
+//                                       scripts that type on the keyboard
 //
 // A layer's background is the 150 x 150 keyboard area with its nine cells
 // centred on the highlight grid: the highlight of cell (c, r) is a 64 x 64
@@ -293,13 +295,41 @@ bool ReadPng(const std::string& path, Picture& p) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: keyboard_pictures [--check] FONT DIR\n");
+    fprintf(stderr, "usage: keyboard_pictures [--check] FONT DIR | --chords\n");
     return 2;
+}
+
+// One line for each code in KeyTable that types something, in table order:
+// "CODE LAYER DIRECTIONS BUTTON", the directions held as "Up+Left", "Down" or
+// "-" for none, the button one of X, Y, B, A.
+void PrintChords() {
+    const char* const rows[KeyRows] = {"Up", nullptr, "Down"};
+    const char* const columns[KeyColumns] = {"Left", nullptr, "Right"};
+    const char* const buttons[4] = {"X", "Y", "B", "A"};
+    for (int layer = 0; layer < KeyLayers; layer++)
+        for (int r = 0; r < KeyRows; r++)
+            for (int c = 0; c < KeyColumns; c++)
+                for (int slot = SlotX; slot <= SlotA; slot++) {
+                    int32_t code = KeyTable[layer][r][c][slot];
+                    if (code == CodeNothing)
+                        continue;
+                    std::string held;
+                    if (rows[r])
+                        held = rows[r];
+                    if (columns[c])
+                        held += (held.empty() ? "" : "+") + std::string(columns[c]);
+                    printf("%d %d %s %s\n", static_cast<int>(code), layer,
+                           held.empty() ? "-" : held.c_str(), buttons[slot]);
+                }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--chords") == 0) {
+        PrintChords();
+        return 0;
+    }
     bool check = argc == 4 && strcmp(argv[1], "--check") == 0;
     if (argc != 3 && !check)
         return Usage();

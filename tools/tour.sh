@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up select launch file_info disk_info quit"
+steps="start demo down enter up select launch file_info disk_info mkdir rename quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -118,6 +118,48 @@ step_disk_info() {
     press A
     press B
     wait_for_line "chdir: $demo"
+}
+
+# Select+Y opens "create dir": a text field and the chord keyboard, in the
+# lower case layer. The directions held pick a cell, which is highlighted; a
+# face button types the character placed like it in the cell. L and R switch
+# the layer. Start ends the entry and the directory is made.
+step_mkdir() {
+    press_with_select Y
+    wait_for_keyboard
+    shot create-dir
+    type_text "Sav"
+    key_down Up
+    shot cell-held # the cell of Up, where B types "e"
+    press B
+    key_up Up
+    type_text "s"
+    to_layer 1
+    shot upper-case
+    to_layer 3
+    shot punctuation
+    to_layer 2
+    shot digits
+    to_layer 0
+    press Start
+    wait_for_line "mkdir: Saves in $demo"
+    shot made-dir
+}
+
+# Select+X opens "rename" with the entry's name; three backspaces (X with no
+# direction held) and "md" make notes.txt notes.md.
+step_rename() {
+    move_to notes.txt "$demo"
+    press_with_select X
+    wait_for_keyboard
+    shot rename
+    type_code 8
+    type_code 8
+    type_code 8
+    type_text "md"
+    press Start
+    wait_for_line "rename: notes.txt to notes.md"
+    shot renamed
 }
 
 step_quit() {

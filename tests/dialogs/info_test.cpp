@@ -553,11 +553,11 @@ TEST_F(InfoCommands, LAndROpenTheirPopupsWithOrWithoutSelect) {
         KeyScript script;
         std::string flips;
     } cases[] = {
-        {"L", KeyScript().Press({L}).Press({A}), "F---"},
-        {"Select and L", KeyScript().Hold({Select}).Hold({Select, L}).Idle().Press({B}), "-F---"},
-        {"R", KeyScript().Press({R}).Press({A}), "DD---"},
-        {"Select and R", KeyScript().Hold({Select}).Hold({Select, R}).Idle().Press({B}), "-DD---"},
-        {"L and R together", KeyScript().Press({L, R}).Press({A}).Press({A}), "F-DD---"},
+        {"L", KeyScript().Press({L}).Press({A}), "F--"},
+        {"Select and L", KeyScript().Hold({Select}).Hold({Select, L}).Idle().Press({B}), "-F--"},
+        {"R", KeyScript().Press({R}).Press({A}), "DD--"},
+        {"Select and R", KeyScript().Hold({Select}).Hold({Select, R}).Idle().Press({B}), "-DD--"},
+        {"L and R together", KeyScript().Press({L, R}).Press({A}).Press({A}), "F-DD--"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Frames(c.script), c.flips) << c.what;
@@ -572,7 +572,7 @@ TEST_F(InfoCommands, LShowsTheSelectedEntryJoinedToThePanePath) {
         Frames(KeyScript().Idle());
         std::vector<Uint8> before = ScreenBytes();
         fileInfo.clear();
-        EXPECT_EQ(Frames(KeyScript().Press({L}).Press({A})), "F---");
+        EXPECT_EQ(Frames(KeyScript().Press({L}).Press({A})), "F--");
         // The popup lies over the screen as the frame before it left it.
         PutScreen(before);
         DrawFileInfoAsLaidOut(FileInfoText((dir.Path() + (row == 0 ? "/../" : "/sub/")).c_str()));
@@ -583,7 +583,7 @@ TEST_F(InfoCommands, LShowsTheSelectedEntryJoinedToThePanePath) {
 TEST_F(InfoCommands, LDoesNothingOnAPaneWithoutEntries) {
     browser.panes[0].entries.clear();
     browser.panes[0].entryCount = 0;
-    EXPECT_EQ(Frames(KeyScript().Press({L}).Press({R}).Press({A})), "--DD---");
+    EXPECT_EQ(Frames(KeyScript().Press({L}).Press({R}).Press({A})), "-DD--");
 }
 
 } // namespace
