@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "app/launch.h"
+#include "fileops/commands.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 
@@ -66,7 +67,9 @@ void DrawPane(const Pane& pane, int x, bool focused) {
 // The command branches, tested in the order of the help bar's two sets; each
 // runs to its end before the next test.
 void RunCommands(Browser& browser) {
-    const int32_t* fired = ButtonState.fired;
+    // The flags of the frame's own poll: a popup polls the buttons again.
+    int32_t fired[ButtonCount];
+    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired);
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
@@ -74,6 +77,12 @@ void RunCommands(Browser& browser) {
         LaunchSelected(FocusedPane(browser));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
+    if (fired[B] && select)
+        DeleteCommand(browser);
+    if (fired[Y] && !select)
+        CopyCommand(browser);
+    if (fired[X] && !select)
+        MoveCommand(browser);
 }
 
 } // namespace
