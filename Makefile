@@ -7,7 +7,7 @@ ASAN_BUILD ?= build-asan
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan run tour test test-unit test-e2e test-asan format clean
+.PHONY: all setup build build-asan run tour test test-unit test-e2e test-asan bench format clean
 
 all: build
 
@@ -43,6 +43,9 @@ test-e2e: build
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+
+bench: build
+	sh bench/run.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
