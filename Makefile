@@ -1,13 +1,16 @@
 # make run: set up, build, and start travok from its staged folder (without a
 # display: play the recorded tour under Xvfb). make test: set up, build, and
-# run every test, then the unit tests again under the sanitizers.
+# run every test, then the unit tests again under the sanitizers, then the
+# fuzzers (clang and libFuzzer) for a bounded number of inputs each.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan run tour test test-unit test-e2e test-asan bench format clean
+.PHONY: all setup build build-asan build-fuzz run tour test test-unit test-e2e test-asan test-fuzz bench \
+	format clean
 
 all: build
 
@@ -22,6 +25,11 @@ build-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DTRAVOK_SANITIZE=ON -DTRAVOK_TEST_FONT=$(FONT)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target travok_tests
 
+build-fuzz: setup
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DTRAVOK_FUZZ=ON -DTRAVOK_TESTS=OFF -DTRAVOK_TEST_FONT=$(FONT)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+
 run: build
 	@if [ -n "$$DISPLAY" ]; then \
 	  cd $(BUILD)/bundle && ./travok -f $(FONT); \
@@ -32,8 +40,8 @@ run: build
 tour: build
 	TRAVOK_FONT=$(FONT) sh tools/tour.sh $(BUILD)
 
-test: build build-asan
-	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD)
+test: build build-asan build-fuzz
+	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
 
 test-unit: build
 	cd $(BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
@@ -44,6 +52,9 @@ test-e2e: build
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
 
+test-fuzz: build-fuzz
+	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
+
 bench: build
 	sh bench/run.sh $(BUILD)
 
@@ -51,4 +62,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -2,13 +2,17 @@
 
 #include "app/display.h"
 #include "app/launch.h"
+#include "dialogs/info.h"
 #include "fileops/commands.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
+#include "keyboard/name_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,7 +38,26 @@ std::string CurrentDirectory() {
     return cwd;
 }
 
+// A pane's directory can vanish under it: another command removed or renamed
+// it, or moved a directory above it. The pane then falls back to the nearest
+// directory above it that is still there, so that neither a listing nor a
+// relative change of directory acts on whatever happens to be current.
+// Returns true when the pane's own directory is still there.
+bool KeepPaneInADirectory(Pane& pane) {
+    struct stat st;
+    bool kept = true;
+    while (stat(pane.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        kept = false;
+        size_t slash = pane.path.find_last_of('/');
+        if (slash == std::string::npos || pane.path == "/")
+            break;
+        pane.path.erase(slash == 0 ? 1 : slash);
+    }
+    return kept;
+}
+
 void ListPane(Pane& pane) {
+    KeepPaneInADirectory(pane);
     int count = CountEntries(pane.path);
     ListDirectory(pane.path, pane.entries);
     // The directory may change between the two passes; show only what was listed.
@@ -42,8 +65,12 @@ void ListPane(Pane& pane) {
 }
 
 void ChangeDirectory(Pane& pane, const char* where) {
-    (void)!chdir(pane.path.c_str());
-    (void)!chdir(where);
+    if (KeepPaneInADirectory(pane)) {
+        (void)!chdir(pane.path.c_str());
+        (void)!chdir(where);
+    } else {
+        (void)!chdir(pane.path.c_str()); // already up, at what is left of it
+    }
     pane.path = CurrentDirectory();
     printf("chdir: %s\n", pane.path.c_str());
     RefreshPane(pane);
@@ -64,12 +91,14 @@ void DrawPane(const Pane& pane, int x, bool focused) {
     }
 }
 
+// The fired flags of the frame's own poll.
+using FrameButtons = std::array<int32_t, ButtonCount>;
+
 // The command branches, tested in the order of the help bar's two sets; each
-// runs to its end before the next test.
-void RunCommands(Browser& browser) {
-    // The flags of the frame's own poll: a popup polls the buttons again.
-    int32_t fired[ButtonCount];
-    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired);
+// runs to its end before the next test. They act on the frame's own poll: a
+// popup of an earlier command polls the buttons again, and what it saw must
+// not start a later command.
+void RunCommands(Browser& browser, const FrameButtons& fired) {
     bool select = fired[Select];
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
@@ -81,8 +110,16 @@ void RunCommands(Browser& browser) {
         DeleteCommand(browser);
     if (fired[Y] && !select)
         CopyCommand(browser);
+    if (fired[Y] && select)
+        MakeDirectory(FocusedPane(browser));
     if (fired[X] && !select)
         MoveCommand(browser);
+    if (fired[X] && select)
+        RenameSelected(FocusedPane(browser));
+    if (fired[L])
+        FileInfoCommand(FocusedPane(browser));
+    if (fired[R])
+        DiskInfoCommand(FocusedPane(browser));
 }
 
 } // namespace
@@ -133,14 +170,21 @@ void DrawPanes(const Browser& browser) {
         DrawPane(browser.panes[i], PaneX[i], browser.focusedPane == i);
 }
 
-void DrawHelpBar(bool selectHeld) {
+void DrawHelpBar(HelpBar& bar, bool selectHeld) {
+    if (!bar.texts[0]) {
+        bar.texts[0] = RenderShaded(SmallFont, HelpText, Black, White);
+        bar.texts[1] = RenderShaded(SmallFont, SelectHelpText, Black, White);
+        for (const Surface& text : bar.texts)
+            if (text)
+                bar.width = std::max(bar.width, text->w);
+    }
     // In a proportional font the two texts differ in width: clear the wider
     // one's place first, so no tail of the other is left standing.
-    int width = std::max(TextWidth(SmallFont, HelpText), TextWidth(SmallFont, SelectHelpText));
-    SDL_Rect place = {2, 230, static_cast<Uint16>(width),
+    SDL_Rect place = {2, 230, static_cast<Uint16>(bar.width),
                       static_cast<Uint16>(TTF_FontHeight(SmallFont))};
     SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
-    BlitText(RenderShaded(SmallFont, selectHeld ? SelectHelpText : HelpText, Black, White), 2, 230);
+    BlitText(bar.texts[selectHeld], 2, 230);
+    bar.shown = selectHeld;
 }
 
 void StartBrowser(Browser& browser) {
@@ -163,7 +207,8 @@ FrameResult RunFrame(Browser& browser) {
     if (SDL_PollEvent(&event) && event.type == SDL_QUIT)
         return FrameResult::Quit;
     PollButtons();
-    const int32_t* fired = ButtonState.fired;
+    FrameButtons fired;
+    std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired.begin());
     if (fired[Start] && fired[Select])
         return FrameResult::Quit;
 
@@ -186,14 +231,20 @@ FrameResult RunFrame(Browser& browser) {
     if (fired[L] || fired[R])
         RedrawPending = true;
 
-    RunCommands(browser);
+    RunCommands(browser, fired);
+    // A command may have drawn and put back a popup, or drawn a progress bar.
+    bool changed = RedrawPending || fired[A] || fired[B] || fired[X] || fired[Y];
 
     if (RedrawPending) {
         DrawPanes(browser);
         RedrawPending = false;
     }
-    DrawHelpBar(fired[Select]);
-    SDL_Flip(Screen);
+    // The help bar follows Select as it is now, after whatever a command polled.
+    bool select = ButtonState.fired[Select];
+    if (changed || browser.helpBar.shown != select) {
+        DrawHelpBar(browser.helpBar, select);
+        SDL_Flip(Screen);
+    }
     return FrameResult::Continue;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/display.h"
 #include "app/listing.h"
 
 #include <string>
@@ -13,10 +14,20 @@ struct Pane {
     EntryList entries;
 };
 
+// The help bar's two texts, rendered once. The bar is drawn again only in a
+// frame that changed the screen or the Select state; on a battery device the
+// flip of an unchanged screen is what idling costs.
+struct HelpBar {
+    Surface texts[2]; // without Select, with Select held
+    int width = 0;    // of the wider text
+    int shown = -1;   // the text on the screen: 0, 1, or -1 before the first
+};
+
 // The browser's state for the whole run: panes[0] is the left pane.
 struct Browser {
     Pane panes[2];
     int focusedPane = 0;
+    HelpBar helpBar;
 };
 
 // Set when the end of the frame must clear the screen and draw both panes.
@@ -56,7 +67,7 @@ void EnterSelected(Pane& pane);
 void GoToParent(Pane& pane);
 
 void DrawPanes(const Browser& browser);
-void DrawHelpBar(bool selectHeld);
+void DrawHelpBar(HelpBar& bar, bool selectHeld);
 
 extern const char* const HelpText;
 extern const char* const SelectHelpText;

@@ -132,6 +132,7 @@ driver_launch() {
     rm -f "$SCRATCH/pid" "$SCRATCH/status"
     STATUS=""
     driver_seen=0
+    driver_layer=0 # a new travok's keyboard starts in the lower case layer
     (
         cd "$driver_dir" || exit 1
         SDL_VIDEODRIVER=$driver_video "$TRAVOK_BUNDLE/travok" -f "$TRAVOK_FONT" "$@" \
@@ -321,4 +322,88 @@ expect_no_stderr() {
 # expect_status N: the program ended with exit status N.
 expect_status() {
     [ "$STATUS" = "$1" ] || fail "exit status \"$STATUS\", expected $1"
+}
+
+# The chord keyboard of the text entry. Its layer lasts for the whole run of
+# travok, so the driver follows it in driver_layer (0 lower case, 1 upper case,
+# 2 digits, 3 punctuation; L toggles the weight 2, R the weight 1). The chords
+# come from the key table itself: "keyboard_pictures --chords" prints one line
+# "CODE LAYER DIRECTIONS BUTTON" for each code that a chord types.
+TRAVOK_PICTURE_TOOL=${TRAVOK_PICTURE_TOOL:-$(dirname "$TRAVOK_BUNDLE")/keyboard_pictures}
+driver_layer=0
+driver_chords=$SCRATCH/chords
+
+# The keyboard area of the text entry on the 320 x 240 window, and the
+# background picture of each layer, which the area shows while no direction
+# is held.
+driver_keyboard_area=150x150+160+80
+driver_layer_picture() {
+    case $1 in
+    0) echo keys_t.png ;;
+    1) echo keys_c_t.png ;;
+    2) echo nums_t.png ;;
+    3) echo nums_c_t.png ;;
+    esac
+}
+
+# keyboard_shows LAYER: the window's keyboard area is LAYER's background, up
+# to the rounding of travok's 16-bit screen.
+keyboard_shows() {
+    import -window "$driver_window" -crop "$driver_keyboard_area" +repage "$SCRATCH/area.png" 2>/dev/null &&
+        compare -metric AE -fuzz 3% "$SCRATCH/area.png" \
+            "$TRAVOK_BUNDLE/graphics/$(driver_layer_picture "$1")" null: 2>/dev/null
+}
+
+# wait_for_keyboard [SECONDS]: waits until the text entry shows the keyboard
+# in the layer the driver expects, with no cell highlighted. A chord begun
+# before the dialog's first frame may be lost, so typing waits for this.
+wait_for_keyboard() {
+    poll_until "${1:-10}" keyboard_shows "$driver_layer" ||
+        fail "the text entry does not show the keyboard in layer $driver_layer"
+}
+
+# to_layer N: presses L and R as needed to bring the keyboard to layer N,
+# and waits until it shows that layer.
+to_layer() {
+    [ "$1" -eq "$driver_layer" ] && return 0
+    [ $(($1 / 2)) -ne $((driver_layer / 2)) ] && press L
+    [ $(($1 % 2)) -ne $((driver_layer % 2)) ] && press R
+    driver_layer=$1
+    wait_for_keyboard
+}
+
+# chord_of CODE: the line of the chord that types CODE, in the current layer
+# if it has one there, else in the first layer after it that has.
+chord_of() {
+    [ -s "$driver_chords" ] || "$TRAVOK_PICTURE_TOOL" --chords >"$driver_chords" ||
+        fail "cannot list the chords with $TRAVOK_PICTURE_TOOL"
+    awk -v code="$1" -v from="$driver_layer" '
+        $1 == code { k = ($2 - from + 4) % 4; if (!(k in found)) found[k] = $0 }
+        END { for (k = 0; k < 4; k++) if (k in found) { print found[k]; exit } }' "$driver_chords"
+}
+
+# type_code CODE: types the character or control code CODE (8 backspace, 12
+# clear, 13 enter) with its chord: the layer switched first where needed,
+# then the directions held, the face button pressed, and the directions let go.
+type_code() {
+    driver_chord=$(chord_of "$1")
+    [ -n "$driver_chord" ] || fail "no chord types code $1"
+    # shellcheck disable=SC2086
+    set -- $driver_chord
+    to_layer "$2"
+    driver_held=$(echo "$3" | tr + ' ')
+    [ "$driver_held" = - ] && driver_held=""
+    for d in $driver_held; do key_down "$d"; done
+    press "$4"
+    for d in $driver_held; do key_up "$d"; done
+}
+
+# type_text TEXT: types each character of TEXT (printable ASCII) with its chord.
+type_text() {
+    driver_text_left=$1
+    while [ -n "$driver_text_left" ]; do
+        driver_text_rest=${driver_text_left#?}
+        type_code "$(printf "%d" "'${driver_text_left%"$driver_text_rest"}")"
+        driver_text_left=$driver_text_rest
+    done
 }

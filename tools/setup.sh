@@ -4,10 +4,10 @@
 set -eu
 
 packages="build-essential cmake pkg-config
-libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev
+libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev
 fonts-dejavu-core googletest libgtest-dev
 xvfb xdotool imagemagick x11-utils
-clang clang-format valgrind"
+clang libclang-rt-14-dev clang-format valgrind"
 
 missing=""
 for p in $packages; do

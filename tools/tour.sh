@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up select launch copy move delete quit"
+steps="start demo down enter up select launch file_info disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -27,6 +27,9 @@ make_demo() {
         Pictures/beach.jpg Pictures/birthday.png \
         games/ roms/ \
         backup.sh notes.txt readme.md todo.txt
+    # A song with a size and a date worth showing in the File Info popup.
+    truncate -s 4404019 "$demo/Music/02-harbour-lights.ogg"
+    touch -d '2024-03-09 14:27:00 UTC' "$demo/Music/02-harbour-lights.ogg"
     # Large enough for the copy's progress popup to be caught on screen; sparse,
     # so it takes no room of its own.
     truncate -s 512M "$demo/holiday.mp4"
@@ -93,11 +96,84 @@ step_launch() {
     press B
 }
 
+# L shows the selected entry's path, size and modification date (in UTC);
+# A closes the popup.
+step_file_info() {
+    # Back to the first row from backup.sh, where the launch left the cursor.
+    rows=$(list_entries "$demo" | awk '$0 == "backup.sh" { print NR - 1; exit }')
+    while [ "$rows" -gt 0 ]; do
+        press Up
+        rows=$((rows - 1))
+    done
+    enter Music "$demo"
+    move_to 02-harbour-lights.ogg "$demo/Music"
+    press L
+    shot file-info
+    press A
+}
+
+# R shows the size, use and free space of the file system under /mnt (from
+# df -h) and the pane directory's total (from du -h); A closes the popup.
+step_disk_info() {
+    press R
+    sleep 0.5 # for df and du to finish
+    shot disk-info
+    press A
+    press B
+    wait_for_line "chdir: $demo"
+}
+
+# Select+Y opens "create dir": a text field and the chord keyboard, in the
+# lower case layer. The directions held pick a cell, which is highlighted; a
+# face button types the character placed like it in the cell. L and R switch
+# the layer. Start ends the entry and the directory is made.
+step_mkdir() {
+    press_with_select Y
+    wait_for_keyboard
+    shot create-dir
+    type_text "Sav"
+    key_down Up
+    shot cell-held # the cell of Up, where B types "e"
+    press B
+    key_up Up
+    type_text "s"
+    to_layer 1
+    shot upper-case
+    to_layer 3
+    shot punctuation
+    to_layer 2
+    shot digits
+    to_layer 0
+    press Start
+    wait_for_line "mkdir: Saves in $demo"
+    shot made-dir
+}
+
+# Select+X opens "rename" with the entry's name; three backspaces (X with no
+# direction held) and "md" make notes.txt notes.md.
+step_rename() {
+    move_to notes.txt "$demo"
+    press_with_select X
+    wait_for_keyboard
+    shot rename
+    type_code 8
+    type_code 8
+    type_code 8
+    type_text "md"
+    press Start
+    wait_for_line "rename: notes.txt to notes.md"
+    shot renamed
+}
+
 # Y copies the selected file into the other pane's directory behind the
 # "Copying" popup; travok is stopped for a moment during the copy so that the
 # screenshot catches the bar part-way.
 step_copy() {
+    # The right pane's listing is older than the directories made since:
+    # list the demo folder afresh on the way to games/.
     press Right
+    go_up "$demo"
+    enter "$(basename "$demo")" "$(dirname "$demo")"
     enter games "$demo"
     press Left
     hold Up 1
@@ -122,7 +198,7 @@ copied() {
 step_move() {
     press Down
     press X
-    wait_for_line "move: notes.txt from $demo to $demo/games"
+    wait_for_line "move: notes.md from $demo to $demo/games"
     shot move
 }
 

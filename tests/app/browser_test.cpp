@@ -5,6 +5,7 @@
 #include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/scratch_dir.h"
+#include "support/screen_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,84 @@ TEST_F(BrowserTest, RefreshShowsOnlyWhatWasListed) {
     EXPECT_EQ(left().entryCount, 1);
     EXPECT_EQ(left().cursorRow, 0);
     EXPECT_TRUE(RedrawPending);
+}
+
+TEST_F(BrowserTest, FramesThatChangeNothingLeaveTheScreenAlone) {
+    dir.File("file");
+    Open();
+    Frames(KeyScript().Idle());
+    auto markHelpBar = [] {
+        SDL_Rect r = {4, 232, 3, 3};
+        SDL_FillRect(Screen, &r, SDL_MapRGB(Screen->format, 0, 255, 0));
+    };
+    auto marked = [] { return PixelAt(5, 233) == Rgb{0, 255, 0}; };
+    markHelpBar();
+    Frames(KeyScript().Idle(5).Hold({Start}, 5));
+    EXPECT_TRUE(marked());
+    Frames(KeyScript().Hold({Select}));
+    EXPECT_FALSE(marked());
+    markHelpBar();
+    Frames(KeyScript().Hold({Select}, 3));
+    EXPECT_TRUE(marked());
+    Frames(KeyScript().Idle());
+    EXPECT_FALSE(marked());
+    markHelpBar();
+    Frames(KeyScript().Press({Down}).Press({A})); // A on a file does nothing, yet counts
+    EXPECT_FALSE(marked());
+}
+
+TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
+    dir.Dir("sub/inner");
+    for (int i = 0; i < 40; i++)
+        dir.File("f" + std::to_string(i));
+    Open();
+    KeyScript script;
+    script.Idle(2)
+        .Hold({Down}, 45)
+        .Hold({Start}, 3)
+        .Press({Select})
+        .Hold({Select}, 3)
+        .Idle()
+        .Press({Right})
+        .Hold({Up}, 60)
+        .Press({Down})
+        .Press({A})
+        .Press({B})
+        .Press({Left, Right})
+        .Press({A})
+        .Idle(3);
+    ScopedScript play(script);
+    for (int frame = 0; PollsLeft() > 0; frame++) {
+        StdoutCapture out;
+        ASSERT_EQ(RunFrame(browser), FrameResult::Continue);
+        std::vector<Uint8> shown = ScreenBytes();
+        HelpBar fresh;
+        DrawPanes(browser);
+        DrawHelpBar(fresh, ButtonState.fired[Select]);
+        ASSERT_EQ(ScreenBytes(), shown) << "frame " << frame;
+    }
+}
+
+TEST_F(BrowserTest, APaneWhoseDirectoryVanishedFallsBackToWhatIsLeftAboveIt) {
+    dir.Dir("sub/inner");
+    dir.Dir("elsewhere/inner");
+    Open();
+    for (Pane* pane : {&left(), &right()}) {
+        pane->path = dir / "sub/inner";
+        RefreshPane(*pane);
+    }
+    ASSERT_EQ(rmdir((dir / "sub/inner").c_str()), 0);
+    ASSERT_EQ(rmdir((dir / "sub").c_str()), 0);
+    // The process stands somewhere else, where ".." and "inner" mean other things.
+    ASSERT_EQ(chdir((dir / "elsewhere/inner").c_str()), 0);
+
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(left().path, dir.Path());
+    EXPECT_NE(output.find("chdir: " + dir.Path() + "\n"), std::string::npos) << output;
+
+    RefreshPane(right()); // would otherwise end the program: the directory cannot be opened
+    EXPECT_EQ(right().path, dir.Path());
+    EXPECT_EQ(right().entries, (EntryList{"../", "elsewhere/"}));
 }
 
 using BrowserDeathTest = BrowserTest;

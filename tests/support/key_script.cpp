@@ -29,6 +29,12 @@ KeyScript& KeyScript::Hold(std::initializer_list<Button> buttons, int polls) {
     return *this;
 }
 
+KeyScript& KeyScript::Hold(const Held& buttons, int polls) {
+    for (int i = 0; i < polls; i++)
+        polls_.push_back(buttons);
+    return *this;
+}
+
 KeyScript& KeyScript::Idle(int polls) {
     return Hold({}, polls);
 }

@@ -16,6 +16,7 @@ class KeyScript {
   public:
     // The buttons held for the given number of polls.
     KeyScript& Hold(std::initializer_list<Button> buttons, int polls = 1);
+    KeyScript& Hold(const Held& buttons, int polls = 1);
     // Nothing held for the given number of polls.
     KeyScript& Idle(int polls = 1);
     // Held for one poll, then released for one: a single press.

@@ -1,0 +1,108 @@
+#include "keyboard/name_commands.h"
+
+#include "app/format.h"
+#include "dialogs/message.h"
+#include "keyboard/text_entry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr int EntryWidth = 210;
+constexpr int EntryHeight = 70;
+constexpr int NameCapacity = 256;
+constexpr int NameVisibleChars = 35;
+
+std::string AskName(const char* title, const char* initialText) {
+    std::string name;
+    EditText(EntryWidth, EntryHeight, NameCapacity, NameVisibleChars, title, initialText, name);
+    return name;
+}
+
+// An entry of the name exists, a dangling symbolic link included.
+bool NameExists(const std::string& name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
+}
+
+void ShowExists(const std::string& name) {
+    ShowError(Format(TextBufferSize, "\"%s\" already exists", name.c_str()).c_str());
+}
+
+enum class Renamed { Done, Exists, Failed };
+
+// rename() that never replaces an entry appearing after the existence check;
+// plain rename() where the file system or the kernel cannot refuse that.
+Renamed RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return Renamed::Done;
+    if (errno == EEXIST)
+        return Renamed::Exists;
+    if (errno != EINVAL && errno != ENOSYS)
+        return Renamed::Failed;
+    return rename(from.c_str(), to.c_str()) == 0 ? Renamed::Done : Renamed::Failed;
+}
+
+} // namespace
+
+void MakeDirectory(Pane& pane) {
+    std::string name = AskName("create dir", "");
+    bool inPane = chdir(pane.path.c_str()) == 0;
+    if (name.empty())
+        return;
+    // The pane's directory is gone: a name must not land wherever we are now.
+    if (!inPane) {
+        ShowError("chdir() failed");
+        return;
+    }
+    if (NameExists(name)) {
+        ShowExists(name);
+        return;
+    }
+    if (mkdir(name.c_str(), 0755) == -1) {
+        ShowError("mkdir() failed");
+        return;
+    }
+    printf("mkdir: %s in %s\n", name.c_str(), pane.path.c_str());
+    RefreshPane(pane);
+}
+
+void RenameSelected(Pane& pane) {
+    const std::string* entry = SelectedEntry(pane);
+    if (!entry || entry->compare(0, 2, "..") == 0)
+        return;
+    std::string old = *entry;
+    if (!old.empty() && old.back() == '/')
+        old.pop_back();
+
+    std::string name = AskName("rename", old.c_str());
+    bool inPane = chdir(pane.path.c_str()) == 0;
+    if (name.empty() || name == old)
+        return;
+    if (!inPane) {
+        ShowError("chdir() failed");
+        return;
+    }
+    if (NameExists(name)) {
+        ShowExists(name);
+        return;
+    }
+    printf("rename: %s to %s\n", old.c_str(), name.c_str());
+    switch (RenameNoReplace(old, name)) {
+    case Renamed::Done:
+        RefreshPane(pane);
+        break;
+    case Renamed::Exists:
+        ShowExists(name);
+        break;
+    case Renamed::Failed:
+        ShowError("rename() failed");
+        break;
+    }
+}

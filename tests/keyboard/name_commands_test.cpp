@@ -1,0 +1,286 @@
+#include "keyboard/name_commands.h"
+
+#include "app/browser.h"
+#include "app/display.h"
+#include "dialogs/message.h"
+#include "keyboard/chord_keyboard.h"
+#include "support/capture.h"
+#include "support/chord_typing.h"
+#include "support/key_script.h"
+#include "support/pixels.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A browser on a scratch directory; the commands run from its frame.
+class NameCommands : public testing::Test {
+  protected:
+    void SetUp() override {
+        numsBit = 0;
+        capsBit = 0;
+        chordKeysDown = 0;
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    }
+    void TearDown() override {
+        FreeKeyboardImages();
+        (void)!chdir(HomeDir.c_str());
+    }
+
+    void Open(const std::string& where) {
+        ASSERT_EQ(chdir(where.c_str()), 0);
+        StdoutCapture out;
+        StartBrowser(browser);
+        ScopedScript play(KeyScript().Idle());
+        RunFrame(browser); // the first frame draws the panes
+    }
+
+    // One browser frame on the script, which it must use up.
+    void Frame(const KeyScript& script) {
+        ScopedScript play(script);
+        StdoutCapture out;
+        RunFrame(browser);
+        output += out.Text();
+        EXPECT_EQ(PollsLeft(), 0) << "the command ended before its script";
+    }
+
+    // One browser frame that ends while an "Error" popup waits.
+    void FrameLeavingPopup(const KeyScript& script) {
+        ScopedScript play(KeyScript(script).Idle());
+        StdoutCapture out;
+        EXPECT_THROW(RunFrame(browser), ScriptEnded);
+        output += out.Text();
+    }
+
+    Pane& pane() { return browser.panes[0]; }
+
+    ScratchDir dir;
+    Browser browser;
+    std::string output;
+};
+
+// The poll in which Select and the button fire, then the text entry: its
+// first wait, a first frame with nothing held (which clears the chord memory
+// of the Start that ended an earlier entry), the chords, Start and its last wait.
+KeyScript NameEntry(Button command, const std::string& typed) {
+    KeyScript script = KeyScript().Hold({Select, command}).Idle().Idle();
+    int layer = 2 * numsBit + capsBit;
+    TypeChords(script, typed, layer);
+    return script.Hold({Start}).Idle();
+}
+
+// The wait of a message popup, and the press of A that closes it.
+KeyScript Acknowledged(KeyScript script) {
+    return script.Idle().Hold({A});
+}
+
+std::vector<Uint8> RegionBytes(int x, int y, int width, int height) {
+    std::vector<Uint8> bytes;
+    for (int j = y; j < y + height; j++)
+        for (int i = x; i < x + width; i++) {
+            Rgb c = PixelAt(i, j);
+            bytes.insert(bytes.end(), {Uint8(c.r), Uint8(c.g), Uint8(c.b)});
+        }
+    return bytes;
+}
+
+// Screen shows the "Error" popup with the text, 120 x 80, as ShowMessage
+// draws it over anything.
+void ExpectErrorPopup(const std::string& text) {
+    std::vector<Uint8> shown = RegionBytes(100, 80, 120, 80);
+    ScopedScript play(KeyScript().Idle());
+    EXPECT_THROW(ShowMessage(120, 80, "Error", text.c_str()), ScriptEnded);
+    EXPECT_TRUE(shown == RegionBytes(100, 80, 120, 80)) << "no popup with \"" << text << "\"";
+}
+
+// A mark that only a redraw of the panes wipes out.
+void Scribble() {
+    SDL_Rect r = {300, 200, 4, 4};
+    SDL_FillRect(Screen, &r, SDL_MapRGB(Screen->format, 0, 255, 0));
+}
+bool Scribbled() {
+    return PixelAt(301, 201) == Rgb{0, 255, 0};
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Cwd() {
+    char cwd[PathMax];
+    return getcwd(cwd, sizeof cwd) ? cwd : "";
+}
+
+TEST_F(NameCommands, MakeDirectoryWithNothingTypedDoesNothing) {
+    dir.File("f1");
+    dir.File("f2");
+    Open(dir.Path());
+    Frame(KeyScript().Hold({Down}));
+    Scribble();
+    Frame(NameEntry(Y, ""));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(pane().cursorRow, 1);
+    EXPECT_EQ(pane().entries, (EntryList{"../", "f1", "f2"}));
+    EXPECT_TRUE(Scribbled());
+    EXPECT_EQ(Cwd(), pane().path);
+}
+
+TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
+    dir.Dir("a");
+    Open(dir.Path());
+    Frame(KeyScript().Hold({Down}));
+    ASSERT_EQ(chdir("/"), 0);
+    Frame(NameEntry(Y, "a/b"));
+    EXPECT_TRUE(IsDirectory(dir / "a/b"));
+    EXPECT_EQ(output, "mkdir: a/b in " + dir.Path() + "\n");
+    EXPECT_EQ(pane().entries, (EntryList{"../", "a/"}));
+    EXPECT_EQ(pane().cursorRow, 0);
+
+    output.clear();
+    mode_t mask = umask(0);
+    Frame(NameEntry(Y, "new dir"));
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "new dir").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(pane().entries, (EntryList{"../", "a/", "new dir/"}));
+}
+
+TEST_F(NameCommands, MakeDirectoryReportsWhatItCannotMake) {
+    struct Case {
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"file", "\"file\" already exists"},
+        {"dangling", "\"dangling\" already exists"},
+        {"x/b", "mkdir() failed"},
+    };
+    dir.File("file", "contents");
+    dir.Link("nowhere", "dangling");
+    Open(dir.Path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        FrameLeavingPopup(NameEntry(Y, c.typed));
+        ExpectErrorPopup(c.message);
+    }
+    // And closed with A, the browser goes on as before.
+    Scribble();
+    Frame(Acknowledged(NameEntry(Y, "file")));
+    EXPECT_TRUE(Scribbled());
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(ReadFile(dir / "file"), "contents");
+    EXPECT_FALSE(Exists(dir / "x"));
+    EXPECT_FALSE(Exists(dir / "nowhere"));
+}
+
+TEST_F(NameCommands, RenameRefusesNamesBeginningWithTwoDots) {
+    dir.File("..x");
+    Open(dir.Path());
+    for (int row : {0, 1}) {
+        pane().cursorRow = row;
+        // No text entry opens: the command's own poll is all it takes.
+        Frame(KeyScript().Hold({Select, X}));
+    }
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(Exists(dir / "..x"));
+}
+
+TEST_F(NameCommands, RenameStartsFromTheNameWithoutItsSlash) {
+    dir.Dir("docs");
+    Open(dir.Path());
+    pane().cursorRow = 1;
+    Scribble();
+    Frame(NameEntry(X, ""));
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(Scribbled());
+    EXPECT_EQ(pane().cursorRow, 1);
+
+    Frame(NameEntry(X, "2"));
+    EXPECT_EQ(output, "rename: docs to docs2\n");
+    EXPECT_TRUE(IsDirectory(dir / "docs2"));
+    EXPECT_EQ(pane().entries, (EntryList{"../", "docs2/"}));
+}
+
+TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
+    dir.File("a", "A");
+    dir.File("b");
+    Open(dir.Path());
+    pane().cursorRow = 1;
+    Frame(NameEntry(X, "\bc"));
+    EXPECT_EQ(output, "rename: a to c\n");
+    EXPECT_EQ(ReadFile(dir / "c"), "A");
+    EXPECT_FALSE(Exists(dir / "a"));
+    EXPECT_EQ(pane().entries, (EntryList{"../", "b", "c"}));
+    EXPECT_EQ(pane().cursorRow, 0);
+    EXPECT_EQ(browser.panes[1].entries, (EntryList{"../", "a", "b"}));
+}
+
+TEST_F(NameCommands, RenameToParentMovesTheEntryOutOfThePane) {
+    dir.Dir("sub");
+    dir.File("sub/f", "F");
+    Open(dir / "sub");
+    pane().cursorRow = 1;
+    Frame(NameEntry(X, "\b../x"));
+    EXPECT_EQ(output, "rename: f to ../x\n");
+    EXPECT_EQ(ReadFile(dir / "x"), "F");
+    EXPECT_EQ(pane().entries, (EntryList{"../"}));
+}
+
+TEST_F(NameCommands, RenameNeverReplacesAnExistingName) {
+    dir.File("a", "A");
+    dir.File("b", "B");
+    dir.Link("nowhere", "dangling");
+    Open(dir.Path());
+    for (const char* typed : {"\bb", "\bdangling"}) {
+        SCOPED_TRACE(typed);
+        pane().cursorRow = 1; // "a"
+        FrameLeavingPopup(NameEntry(X, typed));
+        std::string name = std::string(typed + 1);
+        ExpectErrorPopup("\"" + name + "\" already exists");
+    }
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(ReadFile(dir / "a"), "A");
+    EXPECT_EQ(ReadFile(dir / "b"), "B");
+    EXPECT_FALSE(Exists(dir / "nowhere"));
+}
+
+TEST_F(NameCommands, RenameReportsAFailedRename) {
+    dir.File("a");
+    Open(dir.Path());
+    pane().cursorRow = 1;
+    FrameLeavingPopup(NameEntry(X, "\bno/such"));
+    ExpectErrorPopup("rename() failed");
+    EXPECT_EQ(output, "rename: a to no/such\n");
+    EXPECT_TRUE(Exists(dir / "a"));
+}
+
+TEST_F(NameCommands, NothingIsMadeOrRenamedWhenThePanesDirectoryIsGone) {
+    dir.Dir("gone");
+    dir.File("gone/f");
+    Open(dir / "gone");
+    pane().cursorRow = 1;
+    dir.File("f"); // a name the rename would find in the wrong directory
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    ASSERT_EQ(unlink((dir / "gone/f").c_str()), 0);
+    ASSERT_EQ(rmdir((dir / "gone").c_str()), 0);
+
+    FrameLeavingPopup(NameEntry(Y, "x"));
+    ExpectErrorPopup("chdir() failed");
+    FrameLeavingPopup(NameEntry(X, "\bg"));
+    ExpectErrorPopup("chdir() failed");
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(Exists(dir / "x"));
+    EXPECT_TRUE(Exists(dir / "f"));
+    EXPECT_FALSE(Exists(dir / "g"));
+}
+
+} // namespace
