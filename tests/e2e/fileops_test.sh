@@ -20,6 +20,11 @@ border_at() {
         info: | awk '{ exit !($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
 }
 
+error_popup_shown() {
+    screenshot "$SCRATCH/refused.png"
+    border_at "$SCRATCH/refused.png" 85 70
+}
+
 start_travok "$top"
 wait_for_line "path: $top"
 enter left "$top"
@@ -42,8 +47,7 @@ poll_until 10 cmp -s "$left/big.bin" "$right/big.bin" || fail "big.bin was not c
 # Copying it again is refused: the "Error" popup waits for A.
 press Y
 wait_for_line "copy: big.bin from $left to $right"
-screenshot "$SCRATCH/refused.png"
-border_at "$SCRATCH/refused.png" 85 70 || fail "no 150 x 100 Error popup after the refused copy"
+poll_until 5 error_popup_shown || fail "no 150 x 100 Error popup after the refused copy"
 press A
 
 press Down
