@@ -6,6 +6,7 @@
 #include "fileops/kernel.h"
 #include "fileops/progress.h"
 #include "support/capture.h"
+#include "support/kernel_calls.h"
 #include "support/pixels.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
@@ -55,12 +56,6 @@ int Segments() {
             return -1;
     return white;
 }
-
-// Installs kernel calls for the test's lifetime.
-struct ScopedKernelCalls {
-    explicit ScopedKernelCalls(const KernelCalls& calls) { SetKernelCalls(calls); }
-    ~ScopedKernelCalls() { ResetKernelCalls(); }
-};
 
 mode_t Umask() {
     mode_t mask = umask(0);

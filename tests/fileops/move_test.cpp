@@ -1,6 +1,7 @@
 #include "fileops/move.h"
 
 #include "fileops/kernel.h"
+#include "support/kernel_calls.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
 #include "support/tmpfs.h"
@@ -16,11 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct ScopedKernelCalls {
-    explicit ScopedKernelCalls(const KernelCalls& calls) { SetKernelCalls(calls); }
-    ~ScopedKernelCalls() { ResetKernelCalls(); }
-};
 
 // Moves from the scratch directory's src into its dst.
 class MoveTest : public testing::Test {
