@@ -14,7 +14,7 @@ FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
 .PHONY: all setup setup-armhf build build-asan build-fuzz build-armhf configure-armhf run tour \
-	test test-unit test-e2e test-asan test-fuzz test-armhf test-sdl12-compat test-slow bundle \
+	test test-unit test-e2e test-asan test-fuzz test-armhf test-sdl12-compat test-slow bundle bench \
 	format clean
 
 all: build
@@ -69,6 +69,9 @@ test-asan: build-asan
 
 test-fuzz: build-fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
+
+bench: build
+	sh bench/run.sh $(BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -3,6 +3,7 @@
 #include "app/display.h"
 #include "app/launch.h"
 #include "dialogs/info.h"
+#include "fileops/commands.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "keyboard/name_commands.h"
@@ -105,8 +106,14 @@ void RunCommands(Browser& browser, const FrameButtons& fired) {
         LaunchSelected(FocusedPane(browser));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
+    if (fired[B] && select)
+        DeleteCommand(browser);
+    if (fired[Y] && !select)
+        CopyCommand(browser);
     if (fired[Y] && select)
         MakeDirectory(FocusedPane(browser));
+    if (fired[X] && !select)
+        MoveCommand(browser);
     if (fired[X] && select)
         RenameSelected(FocusedPane(browser));
     if (fired[L])

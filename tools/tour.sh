@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up select launch file_info disk_info mkdir rename quit"
+steps="start demo down enter up select launch file_info disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -30,6 +30,9 @@ make_demo() {
     # A song with a size and a date worth showing in the File Info popup.
     truncate -s 4404019 "$demo/Music/02-harbour-lights.ogg"
     touch -d '2024-03-09 14:27:00 UTC' "$demo/Music/02-harbour-lights.ogg"
+    # Large enough for the copy's progress popup to be caught on screen; sparse,
+    # so it takes no room of its own.
+    truncate -s 512M "$demo/holiday.mp4"
 }
 
 shot_count=0
@@ -160,6 +163,55 @@ step_rename() {
     press Start
     wait_for_line "rename: notes.txt to notes.md"
     shot renamed
+}
+
+# Y copies the selected file into the other pane's directory behind the
+# "Copying" popup; travok is stopped for a moment during the copy so that the
+# screenshot catches the bar part-way.
+step_copy() {
+    # The right pane's listing is older than the directories made since:
+    # list the demo folder afresh on the way to games/.
+    press Right
+    go_up "$demo"
+    enter "$(basename "$demo")" "$(dirname "$demo")"
+    enter games "$demo"
+    press Left
+    hold Up 1
+    move_to holiday.mp4 "$demo"
+    press Y
+    wait_for_line "copy: holiday.mp4 from $demo to $demo/games"
+    sleep 0.15
+    kill -STOP "$(cat "$SCRATCH/pid")"
+    shot copy
+    kill -CONT "$(cat "$SCRATCH/pid")"
+    poll_until 30 copied "$demo/holiday.mp4" "$demo/games/holiday.mp4" ||
+        fail "holiday.mp4 was not copied"
+    pause
+}
+
+copied() {
+    [ "$(stat -c %s "$2" 2>/dev/null)" = "$(stat -c %s "$1")" ]
+}
+
+# X moves the selected entry into the other pane's directory; both panes are
+# listed again.
+step_move() {
+    press Down
+    press X
+    wait_for_line "move: notes.md from $demo to $demo/games"
+    shot move
+}
+
+# Select with B asks before it deletes; Right chooses Ok, A deletes.
+step_delete() {
+    press Right
+    move_to holiday.mp4 "$demo/games"
+    press_with_select B
+    press Right
+    shot delete
+    press A
+    wait_for_line "delete: holiday.mp4"
+    press Left
 }
 
 step_quit() {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <sys/types.h>
+
+// The two kernel calls of the file operations that have a fall-back path,
+// behind one seam so that a test can make them fail as a file system without
+// the feature would. Outside the tests they go straight to the kernel.
+struct KernelCalls {
+    // copy_file_range of up to length bytes from in to out at their offsets.
+    ssize_t (*copyRange)(int in, int out, size_t length);
+    // renameat2 with RENAME_NOREPLACE.
+    int (*renameNoReplace)(const char* from, const char* to);
+};
+
+ssize_t CopyRange(int in, int out, size_t length);
+int RenameNoReplace(const char* from, const char* to);
+
+void SetKernelCalls(const KernelCalls& calls);
+void ResetKernelCalls();
+
+// The kernel's own calls, for a test hook that passes some calls through.
+ssize_t KernelCopyRange(int in, int out, size_t length);
+int KernelRenameNoReplace(const char* from, const char* to);

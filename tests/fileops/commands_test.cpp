@@ -1,0 +1,216 @@
+#include "fileops/commands.h"
+
+#include "app/browser.h"
+#include "app/display.h"
+#include "fileops/progress.h"
+#include "support/capture.h"
+#include "support/pixels.h"
+#include "support/popup_record.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A browser with the left pane in left/ and the right pane in right/ of a
+// scratch directory, run one frame at a time.
+class CommandsTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        dir.Dir("left");
+        dir.Dir("right");
+        StdoutCapture out;
+        StartBrowser(browser);
+        Show(left(), dir / "left");
+        Show(right(), dir / "right");
+    }
+    void TearDown() override { (void)!chdir(HomeDir.c_str()); }
+
+    void Show(Pane& pane, const std::string& path) {
+        pane.path = path;
+        RefreshPane(pane);
+    }
+    // Puts the cursor of the pane on the entry.
+    void Pick(Pane& pane, const std::string& name) {
+        RefreshPane(pane);
+        for (int i = 0; i < pane.entryCount; i++)
+            if (pane.entries[i] == name)
+                pane.cursorRow = i;
+        ASSERT_EQ(*SelectedEntry(pane), name);
+    }
+
+    // One frame whose poll holds the first buttons, then the given polls,
+    // after which every popup is recorded and answered with A. The screen
+    // carries a mark that only a redraw of the panes wipes out.
+    Outcome Frame(std::vector<Held> polls) {
+        RunFrame(browser); // settle the screen: panes drawn, no redraw pending
+        SDL_Rect mark = {300, 200, 4, 4};
+        SDL_FillRect(Screen, &mark, SDL_MapRGB(Screen->format, 0, 255, 0));
+        StdoutCapture out;
+        Outcome outcome = RunRecorded([&] { return (RunFrame(browser), 1); }, polls);
+        output = out.Text();
+        redrawn = PixelAt(301, 201) != Rgb{0, 255, 0};
+        return outcome;
+    }
+
+    Pane& left() { return browser.panes[0]; }
+    Pane& right() { return browser.panes[1]; }
+    std::string Left() { return dir / "left"; }
+    std::string Right() { return dir / "right"; }
+
+    ScratchDir dir;
+    Browser browser;
+    std::string output;
+    bool redrawn = false;
+};
+
+const std::vector<Held> DeleteConfirmed = {{Select, B}, {Right}, {A}};
+
+TEST_F(CommandsTest, GuardsDoNothing) {
+    dir.File("left/..dots", "x");
+    dir.File("left/file", "x");
+    struct Case {
+        const char* what;
+        const char* entry; // selected, or null for a pane with no entries
+        bool samePaths;
+        std::vector<Held> polls;
+    } cases[] = {
+        {"delete ../", "../", false, {{Select, B}}},
+        {"delete ..dots", "..dots", false, {{Select, B}}},
+        {"delete in an empty pane", nullptr, false, {{Select, B}}},
+        {"copy ../", "../", false, {{Y}}},
+        {"copy ..dots", "..dots", false, {{Y}}},
+        {"copy with both panes in one directory", "file", true, {{Y}}},
+        {"copy from an empty pane", nullptr, false, {{Y}}},
+        {"move ../", "../", false, {{X}}},
+        {"move ..dots", "..dots", false, {{X}}},
+        {"move with both panes in one directory", "file", true, {{X}}},
+        {"move from an empty pane", nullptr, false, {{X}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Show(right(), c.samePaths ? Left() : Right());
+        if (c.entry) {
+            Pick(left(), c.entry);
+        } else {
+            left().entries.clear();
+            left().entryCount = 0;
+        }
+        int cursor = left().cursorRow;
+        Outcome out = Frame(c.polls);
+        EXPECT_TRUE(ShowedMessages(out, {}));
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(redrawn);
+        EXPECT_EQ(left().cursorRow, cursor);
+        EXPECT_TRUE(Exists(Left() + "/..dots"));
+        EXPECT_TRUE(Exists(Left() + "/file"));
+        EXPECT_FALSE(Exists(Right() + "/file"));
+    }
+}
+
+TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
+    dir.File("left/a", "a");
+    dir.File("left/file", "data");
+    dir.File("right/x");
+    Pick(left(), "file");
+    Pick(right(), "x");
+    Outcome out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
+    EXPECT_EQ(ReadFile(Right() + "/file"), "data");
+    EXPECT_EQ(right().entries, (EntryList{"../", "file", "x"}));
+    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(*SelectedEntry(left()), "file");
+    EXPECT_TRUE(redrawn);
+    // The redraw at the end of the frame took the "Copying" popup away.
+    EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
+
+    // A failed copy still refreshes the target pane.
+    Pick(right(), "x");
+    out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
+    EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
+    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(*SelectedEntry(left()), "file");
+}
+
+TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
+    dir.Dir("left/sub/inner");
+    dir.File("left/sub/inner/x");
+    Show(right(), Left()); // both panes in one directory
+    Pick(left(), "sub/");
+
+    Outcome out = Frame({{Select, B}}); // the recorder answers A: Cancel
+    EXPECT_TRUE(ShowedMessages(out, {Question("delete \"sub/\"  Ok?")}));
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(redrawn);
+    EXPECT_TRUE(Exists(Left() + "/sub/inner/x"));
+    EXPECT_EQ(left().cursorRow, 1);
+
+    out = Frame(DeleteConfirmed);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, "delete: sub/\n");
+    EXPECT_FALSE(Exists(Left() + "/sub"));
+    EXPECT_EQ(left().entries, (EntryList{"../"}));
+    EXPECT_TRUE(redrawn);
+    EXPECT_EQ(right().entries, (EntryList{"../", "sub/"})); // not refreshed
+}
+
+TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
+    ASSERT_EQ(mkfifo((Left() + "/pipe").c_str(), 0644), 0);
+    dir.File("left/q");
+    Pick(left(), "q");
+    Pick(left(), "pipe");
+    Outcome out = Frame(DeleteConfirmed);
+    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
+    EXPECT_EQ(output, "delete: pipe\n");
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_TRUE(Exists(Left() + "/pipe"));
+}
+
+TEST_F(CommandsTest, MoveRefreshesBothPanes) {
+    dir.File("left/a");
+    dir.File("left/file", "data");
+    dir.File("right/x");
+    Pick(left(), "file");
+    Pick(right(), "x");
+    Outcome out = Frame({{X}});
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, "move: file from " + Left() + " to " + Right() + "\n");
+    EXPECT_EQ(ReadFile(Right() + "/file"), "data");
+    EXPECT_EQ(left().entries, (EntryList{"../", "a"}));
+    EXPECT_EQ(right().entries, (EntryList{"../", "file", "x"}));
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(right().cursorRow, 0);
+
+    dir.File("left/x", "mine");
+    Pick(left(), "x");
+    Pick(right(), "x");
+    out = Frame({{X}});
+    EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/x already exists")}));
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(ReadFile(Left() + "/x"), "mine");
+}
+
+// Y and X in one frame: the copy runs first, then the move, which finds the
+// name taken by the copy.
+TEST_F(CommandsTest, CopyRunsBeforeMoveInOneFrame) {
+    dir.File("left/file", "data");
+    Pick(left(), "file");
+    Outcome out = Frame({{Y, X}});
+    EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
+    EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n" + "move: file from " +
+                          Left() + " to " + Right() + "\n");
+    EXPECT_EQ(ReadFile(Left() + "/file"), "data");
+    EXPECT_EQ(ReadFile(Right() + "/file"), "data");
+}
+
+} // namespace

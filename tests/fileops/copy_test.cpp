@@ -1,0 +1,471 @@
+#include "fileops/copy.h"
+
+#include "app/display.h"
+#include "app/format.h"
+#include "app/listing.h"
+#include "fileops/kernel.h"
+#include "fileops/progress.h"
+#include "support/capture.h"
+#include "support/kernel_calls.h"
+#include "support/pixels.h"
+#include "support/popup_record.h"
+#include "support/scratch_dir.h"
+#include "support/tmpfs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const SDL_Color BarGrey = {50, 50, 50, 0};
+const SDL_Color SegmentWhite = {255, 255, 255, 0};
+
+// Bytes that differ from block to block, so that a block copied twice or
+// skipped shows.
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = static_cast<char>((i * 131 + i / 4093) & 0xFF);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+}
+
+// The number of white segments at the left of the bar; the rest must be grey.
+int Segments() {
+    int white = 0;
+    while (white < SegmentCount &&
+           AllPixels(BarX + white * SegmentWidth, BarY(), SegmentWidth, BarHeight, SegmentWhite))
+        white++;
+    for (int k = white; k < SegmentCount; k++)
+        if (!AllPixels(BarX + k * SegmentWidth, BarY(), SegmentWidth, BarHeight, BarGrey))
+            return -1;
+    return white;
+}
+
+mode_t Umask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(BaseName, GivesTheLastComponentWithoutTrailingSlashes) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/mnt/sd/file.txt", "file.txt"},
+        {"file", "file"},
+        {"/a/dir/", "dir"},
+        {"/a//dir//", "dir"},
+        {"/a/dir//sub//", "sub"},
+        {"", ""},
+        {"/", ""},
+        {"///", ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[PathMax];
+        BaseName(buffer, c.path, sizeof buffer);
+        EXPECT_STREQ(buffer, c.name) << "path \"" << c.path << "\"";
+    }
+    char small[4];
+    BaseName(small, "/x/abc/", sizeof small);
+    EXPECT_STREQ(small, "abc");
+}
+
+TEST(BaseNameDeathTest, EndsTheProgramWhenTheNameDoesNotFit) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            char small[4];
+            BaseName(small, "/x/abcd", sizeof small);
+        },
+        testing::ExitedWithCode(1), "^error: BaseName\\(\\) buffer full\n$");
+}
+
+TEST(CopyFile, DrawsTheSegmentsEachSizeEarns) {
+    struct Case {
+        size_t size;
+        int segments;
+    } cases[] = {
+        {0, 0}, {1, 20}, {19, 20}, {20, 19}, {21, 20}, {2000, 19}, {2001, 20}, {BlockSize, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes");
+        ScratchDir dir;
+        std::string bytes = Pattern(c.size);
+        dir.File("source.bin", bytes);
+        ClearScreen(Black);
+        Outcome out = RunRecorded([&] { return CopyFile(dir / "copy.bin", dir / "source.bin"); });
+        EXPECT_EQ(out.result, 1);
+        EXPECT_TRUE(ShowedMessages(out, {}));
+        EXPECT_EQ(ReadFile(dir / "copy.bin"), bytes);
+        EXPECT_EQ(Segments(), c.segments);
+        // The popup stays: its frame at (60, 80) and the file's name in it.
+        EXPECT_EQ(PixelAt(60, 80), OnScreen({100, 100, 255, 0}));
+        EXPECT_TRUE(AnyInk(70, LineHeight + 95, 60, LineHeight, {230, 230, 230, 0}));
+    }
+}
+
+TEST(CopyFile, DrawsNoSegmentBeforeTheFirstBlockIsWritten) {
+    ScratchDir dir;
+    std::string bytes = Pattern(2 * BlockSize + 1); // step 104857: 10 segments a block
+    dir.File("big", bytes);
+    struct Seen {
+        size_t copied;
+        int segments;
+    };
+    static std::vector<Seen> seen;
+    static size_t copied;
+    seen.clear();
+    copied = 0;
+    ScopedKernelCalls calls({[](int in, int out, size_t length) {
+                                 seen.push_back({copied, Segments()});
+                                 ssize_t n = KernelCopyRange(in, out, length);
+                                 if (n > 0)
+                                     copied += static_cast<size_t>(n);
+                                 return n;
+                             },
+                             KernelRenameNoReplace});
+    ClearScreen(Black);
+    Outcome out = RunRecorded([&] { return CopyFile(dir / "copy", dir / "big"); });
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(ReadFile(dir / "copy"), bytes);
+    ASSERT_FALSE(seen.empty());
+    for (const Seen& s : seen) {
+        int expected = s.copied < BlockSize ? 0 : s.copied < 2 * BlockSize ? 10 : 20;
+        EXPECT_EQ(s.segments, expected) << "after " << s.copied << " bytes";
+    }
+    EXPECT_EQ(Segments(), 20);
+}
+
+// Every way the kernel's copy can fail makes the buffered path copy the rest,
+// at the start of the file or after some blocks, with the same bytes.
+TEST(CopyFile, FallsBackToBufferedCopyingWhereTheKernelCannotCopy) {
+    static int failWith;
+    static int callsLeft;
+    static int calls;
+    for (int error : {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EIO}) {
+        for (int after : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "errno " << error << " after " << after << " calls");
+            failWith = error;
+            callsLeft = after;
+            calls = 0;
+            ScopedKernelCalls hooks({[](int in, int out, size_t length) -> ssize_t {
+                                         calls++;
+                                         if (callsLeft-- > 0)
+                                             return KernelCopyRange(in, out, length);
+                                         errno = failWith;
+                                         return -1;
+                                     },
+                                     KernelRenameNoReplace});
+            ScratchDir dir;
+            std::string bytes = Pattern(5 * BlockSize / 2 + 3);
+            dir.File("source", bytes);
+            Outcome out = RunRecorded([&] { return CopyFile(dir / "copy", dir / "source"); });
+            EXPECT_EQ(out.result, 1);
+            EXPECT_TRUE(ShowedMessages(out, {}));
+            EXPECT_EQ(ReadFile(dir / "copy"), bytes);
+            EXPECT_EQ(calls, after + 1); // no kernel copy after the first failure
+            EXPECT_EQ(Segments(), 20);
+        }
+    }
+}
+
+TEST(CopyFile, ReportsAFailedRead) {
+    // Reading /proc/self/mem at offset 0 fails: nothing is mapped there.
+    ScratchDir dir;
+    Outcome out = RunRecorded([&] { return CopyFile(dir / "copy", "/proc/self/mem"); });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("read /proc/self/mem failed")}));
+    EXPECT_TRUE(Exists(dir / "copy")); // what was written stays
+}
+
+// On a full file system: a failing write in the kernel's copy or the buffered
+// one, and a file small enough to wait in the buffer until it is closed.
+TEST(CopyFile, ReportsAWriteThatDidNotReachAFullFileSystem) {
+    struct Case {
+        const char* what;
+        const char* size;
+        size_t bytes;
+        bool sourceInside; // on the same tmpfs: the kernel copies
+        bool full;
+    } cases[] = {
+        {"larger than the file system", "256k", BlockSize + 5, false, false},
+        {"kernel copy within the file system", "1536k", BlockSize, true, false},
+        {"small file into a full file system", "256k", 100, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTmpfs fs(c.size);
+        if (!fs.Mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+        ScratchDir dir;
+        std::string bytes = Pattern(c.bytes);
+        std::string source = c.sourceInside ? fs / "source" : dir / "source";
+        WriteFile(source, bytes);
+        if (c.full)
+            FillUp(fs / "filler");
+        ClearScreen(Black);
+        Outcome out = RunRecorded([&] { return CopyFile(fs / "copy", source); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_TRUE(ShowedMessages(out, {WithPath("write " + fs / "copy" + " failed")}));
+        EXPECT_EQ(ReadFile(source), bytes);
+        EXPECT_LT(Segments(), 20);
+        EXPECT_LT(ReadFile(fs / "copy").size(), bytes.size());
+    }
+}
+
+TEST(CopyFile, CopiesAcrossFileSystems) {
+    ScopedTmpfs fs("8m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    ScratchDir dir;
+    std::string bytes = Pattern(3 * BlockSize + 77);
+    dir.File("source", bytes);
+    Outcome out = RunRecorded([&] { return CopyFile(fs / "copy", dir / "source"); });
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(ReadFile(fs / "copy"), bytes);
+}
+
+// A copy of the tree src into out, both in one scratch directory.
+class CopyTreeTest : public testing::Test {
+  protected:
+    void SetUp() override { dir.Dir("out"); }
+    Outcome Copy(const std::string& name) {
+        return RunRecorded([&] { return CopyEntry(dir / "out", dir.Path(), name); });
+    }
+    ScratchDir dir;
+};
+
+TEST_F(CopyTreeTest, CopiesDepthFirstSubdirectoriesBeforeFiles) {
+    dir.Dir("src/b");
+    dir.Dir("src/a/c");
+    dir.Dir("src/empty");
+    dir.File("src/b/x", "bx");
+    dir.File("src/a/y", "ay");
+    dir.File("src/a/c/z", "acz");
+    dir.File("src/f1", "f1");
+    dir.File("src/.hidden", "h");
+    dir.File("src/caf\xE9", "not utf-8");
+    dir.File("src/a/c/empty-file");
+    static std::vector<std::string> order;
+    order.clear();
+    ScopedKernelCalls calls({[](int in, int out, size_t length) {
+                                 char path[PATH_MAX];
+                                 std::string link = "/proc/self/fd/" + std::to_string(in);
+                                 ssize_t n = readlink(link.c_str(), path, sizeof path - 1);
+                                 path[n < 0 ? 0 : n] = '\0';
+                                 if (order.empty() || order.back() != path)
+                                     order.push_back(path);
+                                 return KernelCopyRange(in, out, length);
+                             },
+                             KernelRenameNoReplace});
+    chmod((dir / "src/a").c_str(), 0700); // modes are not carried over
+
+    Outcome out = Copy("src/");
+    EXPECT_EQ(out.result, 1);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    std::vector<std::string> expected;
+    for (const char* name :
+         {"src/a/c/z", "src/a/y", "src/b/x", "src/.hidden", "src/caf\xE9", "src/f1"})
+        expected.push_back(dir / name);
+    EXPECT_EQ(order, expected);
+    for (const char* name : {"b/x", "a/y", "a/c/z", "f1", ".hidden", "caf\xE9", "a/c/empty-file"})
+        EXPECT_EQ(ReadFile(dir / "out/src/" + name), ReadFile(dir / "src/" + name)) << name;
+    EXPECT_TRUE(Exists(dir / "out/src/a/c/empty-file"));
+    EXPECT_TRUE(Exists(dir / "out/src/empty"));
+    EXPECT_FALSE(Exists(dir / "out/src/src")); // "../" was not followed
+    for (const char* name : {"src", "src/a", "src/empty"})
+        EXPECT_EQ(ModeOf(dir / "out/" + name), 0775 & ~Umask()) << name;
+    EXPECT_EQ(ModeOf(dir / "out/src/f1"), 0666 & ~Umask());
+}
+
+TEST_F(CopyTreeTest, CopiesALinkAsWhatItNames) {
+    dir.Dir("target");
+    dir.File("target/inside", "in");
+    dir.File("file", "data");
+    dir.Dir("src");
+    dir.Link("../target", "src/to-dir");
+    dir.Link("../file", "src/to-file");
+    Outcome out = Copy("src/");
+    EXPECT_EQ(out.result, 1);
+    EXPECT_EQ(ReadFile(dir / "out/src/to-dir/inside"), "in");
+    EXPECT_EQ(ReadFile(dir / "out/src/to-file"), "data");
+    struct stat st;
+    ASSERT_EQ(lstat((dir / "out/src/to-file").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+// The first failure ends the whole copy with its one message; what was
+// copied before it stays, nothing after it is copied.
+TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
+    dir.Dir("src/a");
+    dir.Dir("src/b");
+    dir.File("src/a/m", "am");
+    ASSERT_EQ(mkfifo((dir / "src/a/pipe").c_str(), 0644), 0);
+    dir.File("src/a/x", "ax");
+    dir.File("src/b/y", "by");
+    dir.File("src/f", "f");
+    Outcome out = Copy("src/");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
+    EXPECT_EQ(ReadFile(dir / "out/src/a/m"), "am");
+    EXPECT_FALSE(Exists(dir / "out/src/a/pipe"));
+    EXPECT_FALSE(Exists(dir / "out/src/a/x"));
+    EXPECT_FALSE(Exists(dir / "out/src/b"));
+    EXPECT_FALSE(Exists(dir / "out/src/f"));
+}
+
+TEST_F(CopyTreeTest, NeverOverwritesOrWritesThroughALink) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::function<void()> make; // makes the source and what is in its way
+        const char* message;        // of the destination path
+    };
+    std::vector<Case> cases = {
+        {"file onto a file", "f",
+         [&] {
+             dir.File("f", "new");
+             dir.File("out/f", "old");
+         },
+         "%s already exists"},
+        {"directory onto a directory", "d/",
+         [&] {
+             dir.Dir("d");
+             dir.Dir("out/d");
+         },
+         "%s already exists"},
+        {"directory onto a file", "e/",
+         [&] {
+             dir.Dir("e");
+             dir.File("out/e", "old");
+         },
+         "%s already exists"},
+        {"file onto a dangling link", "g",
+         [&] {
+             dir.File("g", "new");
+             dir.Link("../nowhere", "out/g");
+         },
+         "can't create %s"},
+        {"directory onto a dangling link", "h/",
+         [&] {
+             dir.Dir("h");
+             dir.Link("../nowhere", "out/h");
+         },
+         "can't create dir %s"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        std::string before = ReadFile(dir / "out/" + c.name);
+        Outcome out = Copy(c.name);
+        EXPECT_EQ(out.result, 0);
+        std::string destination = dir / "out/" + c.name;
+        EXPECT_TRUE(
+            ShowedMessages(out, {WithPath(Format(PathMax, c.message, destination.c_str()))}));
+        EXPECT_EQ(ReadFile(dir / "out/" + c.name), before);
+        EXPECT_FALSE(Exists(dir / "nowhere"));
+    }
+}
+
+TEST_F(CopyTreeTest, RefusesToCopyADirectoryIntoItsOwnSubtree) {
+    dir.Dir("src/inner/deeper");
+    dir.File("src/file", "x");
+    for (const char* into : {"src", "src/inner", "src/inner/deeper"}) {
+        SCOPED_TRACE(into);
+        std::string target = dir / into;
+        Outcome out = RunRecorded([&] { return CopyEntry(target, dir.Path(), "src/"); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_TRUE(
+            ShowedMessages(out, {WithPath("can't copy " + dir / "src/" + " into " + target)}));
+        EXPECT_FALSE(Exists(target + "/src"));
+    }
+}
+
+// A symbolic link in the tree to a directory above it, or to one that holds
+// the destination, is reported and not followed.
+TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
+    dir.Dir("src/a");
+    dir.File("src/a/x", "x");
+    dir.Link("..", "src/a/back"); // to src, which is being copied
+    Outcome out = Copy("src/");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(
+        ShowedMessages(out, {WithPath(dir / "src//a//back" + " leads back to " + dir / "src/")}));
+    EXPECT_TRUE(Exists(dir / "out/src/a"));
+    EXPECT_FALSE(Exists(dir / "out/src/a/back"));
+
+    ScratchDir other;
+    other.Dir("src");
+    other.Link(dir.Path(), "src/up"); // to the directory that holds out2
+    dir.Dir("out2");
+    out = RunRecorded([&] { return CopyEntry(dir / "out2", other.Path(), "src/"); });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(
+        out, {WithPath("can't copy " + other / "src//up" + " into " + dir / "out2/src/")}));
+    EXPECT_FALSE(Exists(dir / "out2/src/up"));
+}
+
+TEST_F(CopyTreeTest, ReportsAnEntryWhoseStatusCannotBeRead) {
+    dir.Dir("src");
+    dir.Link("../missing", "src/dangling");
+    Outcome out = Copy("ghost");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + dir / "ghost")}));
+    EXPECT_FALSE(Exists(dir / "out/ghost"));
+
+    out = Copy("src/");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + dir / "src//dangling")}));
+    EXPECT_FALSE(Exists(dir / "out/src/dangling"));
+}
+
+TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
+    dir.Dir("src/a");
+    dir.File("src/a/x", "x");
+    dir.File("src/m", "secret");
+    dir.File("src/z", "z");
+    dir.Dir("locked");
+    dir.File("f", "f");
+    GiveToUnprivileged(dir.Path());
+    chmod((dir / "src/m").c_str(), 0);
+    chmod((dir / "locked").c_str(), 0555);
+
+    Outcome out = RunUnprivileged([&] { return CopyEntry(dir / "out", dir.Path(), "src/"); });
+    ASSERT_TRUE(out.ran);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't open " + dir / "src//m")}));
+    EXPECT_EQ(ReadFile(dir / "out/src/a/x"), "x"); // the partial copy stays
+    EXPECT_FALSE(Exists(dir / "out/src/m"));
+    EXPECT_FALSE(Exists(dir / "out/src/z"));
+
+    out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "f"); });
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create " + dir / "locked/f")}));
+    out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "src/"); });
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create dir " + dir / "locked/src/")}));
+}
+
+} // namespace

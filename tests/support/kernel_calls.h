@@ -1,0 +1,12 @@
+#pragma once
+
+#include "fileops/kernel.h"
+
+// Installs kernel calls for the file operations while the object lives.
+class ScopedKernelCalls {
+  public:
+    explicit ScopedKernelCalls(const KernelCalls& calls) { SetKernelCalls(calls); }
+    ~ScopedKernelCalls() { ResetKernelCalls(); }
+    ScopedKernelCalls(const ScopedKernelCalls&) = delete;
+    ScopedKernelCalls& operator=(const ScopedKernelCalls&) = delete;
+};

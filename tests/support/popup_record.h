@@ -1,0 +1,51 @@
+#pragma once
+
+#include "support/key_script.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs an operation with the buttons played by a recorder, which answers every
+// message popup with A and keeps a copy of the screen as each one waited.
+// Comparing that copy with a popup drawn from an expected text checks the
+// exact text, title and size of what the user was shown.
+
+struct Outcome {
+    int result = -1;                        // what the operation returned
+    std::vector<std::vector<Uint8>> popups; // the screen while each popup waited
+    bool ran = true;                        // false when it could not be run
+};
+
+// Plays the given polls first (to answer a confirmation, say), then for each
+// popup one poll with nothing held, at which the screen is copied, and one with
+// A held. Throws ScriptEnded after 500 popups, so a run-away loop ends.
+Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Held>& first = {});
+
+// The same in a child process that has given up root's privileges (becoming
+// nobody), so that file modes stop it as they stop a user. ran is false when
+// the privileges cannot be dropped. Give the files it works on to that user
+// with GiveToUnprivileged first.
+Outcome RunUnprivileged(const std::function<int()>& operation);
+bool CanRunUnprivileged();
+void GiveToUnprivileged(const std::string& path);
+
+// A popup that was expected: its size and its text, and whether it is an
+// "Error" message or a question (recorded with Cancel selected).
+struct Message {
+    int width, height;
+    std::string text;
+    bool question = false;
+};
+// The "Error" popups for fixed texts and for texts that hold a path, and the
+// 150 x 100 question.
+Message Fixed(const std::string& text);
+Message WithPath(const std::string& text);
+Message Question(const std::string& text);
+
+// Passes when the outcome showed exactly these popups, in this order.
+testing::AssertionResult ShowedMessages(const Outcome& outcome,
+                                        const std::vector<Message>& expected);
