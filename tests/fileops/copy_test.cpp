@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -466,6 +468,79 @@ TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create " + dir / "locked/f")}));
     out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "src/"); });
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create dir " + dir / "locked/src/")}));
+}
+
+// A real copy of a sparse file past 4 GiB, by the kernel's copy and by the
+// buffered one, where 32-bit offsets and counts would wrap: its size, marks
+// across the 2 GiB and 4 GiB boundaries and in its last, partial block, holes
+// between them, and the full bar. It writes 4 GiB twice, so it runs only under
+// the label slow.
+TEST(CopyFileSlowTest, CopiesASparseFileLargerThan4GiB) {
+    const off_t GiB = off_t{1} << 30;
+    const off_t size = 4 * GiB + 3 * BlockSize / 2 + 7;
+    struct Mark {
+        off_t at;
+        std::string bytes;
+    };
+    // Each mark its own bytes, so that one copied to another's place shows.
+    auto bytes = [](size_t length, char seed) {
+        std::string b = Pattern(length);
+        for (char& c : b)
+            c ^= seed;
+        return b;
+    };
+    const std::vector<Mark> marks = {
+        {0, bytes(4096, 1)},
+        {2 * GiB - 4096, bytes(8192, 2)},
+        {4 * GiB - 4096, bytes(8192, 3)},
+        {size - 5000, bytes(5000, 4)},
+    };
+    const std::vector<off_t> holes = {GiB, 3 * GiB, 4 * GiB + 8192};
+
+    ScratchDir dir;
+    int fd = open((dir / "source").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    for (const Mark& m : marks)
+        ASSERT_EQ(pwrite(fd, m.bytes.data(), m.bytes.size(), m.at),
+                  static_cast<ssize_t>(m.bytes.size()));
+    ASSERT_EQ(close(fd), 0);
+
+    auto read = [](int from, off_t at, size_t length) {
+        std::string bytes(length, '\0');
+        ssize_t n = pread(from, &bytes[0], length, at);
+        bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return bytes;
+    };
+    const KernelCalls noKernelCopy = {[](int, int, size_t) -> ssize_t {
+                                          errno = ENOSYS;
+                                          return -1;
+                                      },
+                                      KernelRenameNoReplace};
+    for (bool kernel : {true, false}) {
+        SCOPED_TRACE(kernel ? "kernel copy" : "buffered copy");
+        std::unique_ptr<ScopedKernelCalls> buffered;
+        if (!kernel)
+            buffered.reset(new ScopedKernelCalls(noKernelCopy));
+        ClearScreen(Black);
+        Outcome out = RunRecorded([&] { return CopyFile(dir / "copy", dir / "source"); });
+        EXPECT_EQ(out.result, 1);
+        EXPECT_TRUE(ShowedMessages(out, {}));
+        EXPECT_EQ(Segments(), 20);
+
+        struct stat st;
+        ASSERT_EQ(stat((dir / "copy").c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, size);
+        int copy = open((dir / "copy").c_str(), O_RDONLY);
+        ASSERT_GE(copy, 0);
+        for (const Mark& m : marks)
+            EXPECT_TRUE(read(copy, m.at, m.bytes.size()) == m.bytes) << "mark at " << m.at;
+        for (off_t at : holes)
+            EXPECT_EQ(read(copy, at, 4096), std::string(4096, '\0')) << "hole at " << at;
+        EXPECT_EQ(read(copy, size, 1), ""); // nothing past the end
+        close(copy);
+        unlink((dir / "copy").c_str());
+    }
 }
 
 } // namespace
