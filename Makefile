@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan build-fuzz run tour test test-unit test-e2e test-asan test-fuzz format clean
+.PHONY: bench soak all setup build build-asan build-fuzz run tour test test-unit test-e2e test-asan test-fuzz format clean
 
 all: build
 
@@ -53,6 +53,16 @@ test-asan: build-asan
 
 test-fuzz: build-fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
+
+# Benchmarks: figures against their floors, printed, never asserted.
+bench: build
+	$(BUILD)/bench/bench_listing
+	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
+
+# The long soak: 20,000 frames of random buttons under the sanitizers.
+soak: build-asan
+	cd $(ASAN_BUILD)/bundle && TRAVOK_SOAK_FRAMES=$${TRAVOK_SOAK_FRAMES:-20000} \
+	  SDL_VIDEODRIVER=dummy ../tests/travok_tests --gtest_filter='Soak.*'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
