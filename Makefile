@@ -9,8 +9,8 @@ FUZZ_BUILD ?= build-fuzz
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup build build-asan build-fuzz run tour test test-unit test-e2e test-asan test-fuzz bench \
-	format clean
+.PHONY: all setup build build-asan build-fuzz run tour test test-unit test-e2e test-asan test-fuzz \
+	bench soak format clean
 
 all: build
 
@@ -55,8 +55,16 @@ test-asan: build-asan
 test-fuzz: build-fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
 
+# Benchmarks: each figure against its floor or limit, printed, never asserted.
 bench: build
 	sh bench/run.sh $(BUILD)
+	$(BUILD)/bench/bench_listing
+	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
+
+# The long soak: 20,000 frames of random buttons under the sanitizers.
+soak: build-asan
+	cd $(ASAN_BUILD)/bundle && TRAVOK_SOAK_FRAMES=$${TRAVOK_SOAK_FRAMES:-20000} \
+	  SDL_VIDEODRIVER=dummy ../tests/travok_tests --gtest_filter='Soak.*'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
