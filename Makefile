@@ -15,7 +15,7 @@ JOBS ?= $(shell nproc)
 
 .PHONY: all setup setup-armhf build build-asan build-fuzz build-armhf configure-armhf run tour \
 	test test-unit test-e2e test-asan test-fuzz test-armhf test-sdl12-compat test-slow bundle bench \
-	format clean
+	soak format clean
 
 all: build
 
@@ -70,8 +70,16 @@ test-asan: build-asan
 test-fuzz: build-fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure
 
+# Benchmarks: each figure against its floor or limit, printed, never asserted.
 bench: build
 	sh bench/run.sh $(BUILD)
+	$(BUILD)/bench/bench_listing
+	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
+
+# The long soak: 20,000 frames of random buttons under the sanitizers.
+soak: build-asan
+	cd $(ASAN_BUILD)/bundle && TRAVOK_SOAK_FRAMES=$${TRAVOK_SOAK_FRAMES:-20000} \
+	  SDL_VIDEODRIVER=dummy ../tests/travok_tests --gtest_filter='Soak.*'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -201,6 +201,20 @@ void StartBrowser(Browser& browser) {
     browser.focusedPane = 0;
 }
 
+void ShowFrame(Browser& browser, bool changed) {
+    changed = changed || RedrawPending;
+    if (RedrawPending) {
+        DrawPanes(browser);
+        RedrawPending = false;
+    }
+    // The help bar follows Select as it is now, after whatever a command polled.
+    bool select = ButtonState.fired[Select];
+    if (changed || browser.helpBar.shown != select) {
+        DrawHelpBar(browser.helpBar, select);
+        SDL_Flip(Screen);
+    }
+}
+
 FrameResult RunFrame(Browser& browser) {
     FrameDelay(10);
     SDL_Event event;
@@ -233,24 +247,15 @@ FrameResult RunFrame(Browser& browser) {
 
     RunCommands(browser, fired);
     // A command may have drawn and put back a popup, or drawn a progress bar.
-    bool changed = RedrawPending || fired[A] || fired[B] || fired[X] || fired[Y];
-
-    if (RedrawPending) {
-        DrawPanes(browser);
-        RedrawPending = false;
-    }
-    // The help bar follows Select as it is now, after whatever a command polled.
-    bool select = ButtonState.fired[Select];
-    if (changed || browser.helpBar.shown != select) {
-        DrawHelpBar(browser.helpBar, select);
-        SDL_Flip(Screen);
-    }
+    ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
     return FrameResult::Continue;
 }
 
 void RunBrowser() {
     Browser browser;
     StartBrowser(browser);
+    // The first picture shows at once; the first frame then finds it unchanged.
+    ShowFrame(browser, true);
     while (RunFrame(browser) == FrameResult::Continue) {
     }
 }

@@ -45,6 +45,10 @@ void StartBrowser(Browser& browser);
 // commands in their order, redraw, help bar, flip.
 FrameResult RunFrame(Browser& browser);
 
+// The end of a frame: draws both panes when RedrawPending is set, and the help
+// bar and a flip when the frame changed something or Select changed.
+void ShowFrame(Browser& browser, bool changed);
+
 // Runs frames until the user quits with Start and Select or closes the window.
 void RunBrowser();
 

@@ -20,16 +20,6 @@ extern char** environ;
 
 namespace {
 
-const char* const OkLabel = "  Ok  ";
-
-bool TooLarge(int width, int height) {
-    if (height > ScreenHeight || width > ScreenWidth) {
-        puts("error: too large popup");
-        return true;
-    }
-    return false;
-}
-
 bool IsSeparator(char c) {
     return c == ' ' || c == '\t' || c == '\n';
 }
@@ -80,10 +70,6 @@ int StartProgram(const char* const argv[], ChildOutput& child) {
         return 0;
     }
     return 1;
-}
-
-void DrawOk(int x, int y) {
-    DrawLabel(x, y, White, Red, OkLabel);
 }
 
 } // namespace
@@ -163,7 +149,7 @@ void ReadDirectoryTotal(const char* directory, char (&last)[CommandLineSize]) {
 }
 
 int ShowFileInfo(int width, int height, const char* path) {
-    if (TooLarge(width, height))
+    if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
     DrawPopupFrame(-1, -1, width, height, "File Info");
@@ -172,7 +158,7 @@ int ShowFileInfo(int width, int height, const char* path) {
     DrawText(Box(fx + 10, fy + LineHeight + 10, width - 20, height - LineHeight - 20),
              text.c_str());
     int okWidth = TextWidth(MainFont, OkLabel);
-    DrawOk(fx + 5 + (width - okWidth - 10) / 2, 230 - fy - LineHeight);
+    DrawOkButton(fx + 5 + (width - okWidth - 10) / 2, 230 - fy - LineHeight);
     SDL_Flip(Screen);
     WaitAcknowledge();
     RestoreScreen(std::move(saved));
@@ -180,7 +166,7 @@ int ShowFileInfo(int width, int height, const char* path) {
 }
 
 int ShowDiskInfo(int width, int height, const char* directory) {
-    if (TooLarge(width, height))
+    if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
     DrawPopupFrame(-1, -1, width, height, "Disk Info");
@@ -204,7 +190,7 @@ int ShowDiskInfo(int width, int height, const char* directory) {
     DrawText(Box(fx + 10, y1 + h1, width - 20, h1), DirectoryTotalText(last, directory).c_str());
 
     int okWidth = TextWidth(MainFont, OkLabel);
-    DrawOk(fx + (width - okWidth) / 2, 230 - fy - LineHeight);
+    DrawOkButton(fx + (width - okWidth) / 2, 230 - fy - LineHeight);
     SDL_Flip(Screen);
     WaitAcknowledge();
     RestoreScreen(std::move(saved));

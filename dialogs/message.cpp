@@ -8,16 +8,6 @@
 
 namespace {
 
-const char* const OkLabel = "  Ok  ";
-
-bool TooLarge(int width, int height) {
-    if (height > ScreenHeight || width > ScreenWidth) {
-        puts("error: too large popup");
-        return true;
-    }
-    return false;
-}
-
 // The text box and the button row of a centred message or question.
 SDL_Rect TextBox(int width, int height) {
     return Box(CentredX(width) + 10, CentredY(height) + LineHeight + 10, width - 20,
@@ -42,14 +32,13 @@ void DrawChoice(int width, int height, Choice selected) {
 } // namespace
 
 int ShowMessage(int width, int height, const char* title, const char* text) {
-    if (TooLarge(width, height))
+    if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
     DrawPopupFrame(-1, -1, width, height, title);
     DrawText(TextBox(width, height), text);
     int okWidth = TextWidth(MainFont, OkLabel);
-    DrawLabel(CentredX(width) + 5 + (width - okWidth - 10) / 2, ButtonRow(height), White, Red,
-              OkLabel);
+    DrawOkButton(CentredX(width) + 5 + (width - okWidth - 10) / 2, ButtonRow(height));
     SDL_Flip(Screen);
     WaitAcknowledge();
     RestoreScreen(std::move(saved));
@@ -57,7 +46,7 @@ int ShowMessage(int width, int height, const char* title, const char* text) {
 }
 
 int AskConfirm(int width, int height, const char* text) {
-    if (TooLarge(width, height))
+    if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
     DrawPopupFrame(-1, -1, width, height, "Confirm");

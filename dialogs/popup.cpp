@@ -29,6 +29,20 @@ Uint32 Map(SDL_Surface* surface, Uint8 r, Uint8 g, Uint8 b) {
 
 } // namespace
 
+const char* const OkLabel = "  Ok  ";
+
+bool RefuseTooLarge(int width, int height) {
+    if (height > ScreenHeight || width > ScreenWidth) {
+        puts("error: too large popup");
+        return true;
+    }
+    return false;
+}
+
+void DrawOkButton(int x, int y) {
+    DrawLabel(x, y, White, Red, OkLabel);
+}
+
 SDL_Rect Box(int x, int y, int width, int height) {
     return {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(width),
             static_cast<Uint16>(height)};

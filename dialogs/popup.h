@@ -38,6 +38,14 @@ void DrawText(const SDL_Rect& box, const char* text);
 // Draws the text on a solid background exactly as large as the text.
 void DrawLabel(int x, int y, SDL_Color foreground, SDL_Color background, const char* text);
 
+// A popup wider or higher than the screen is refused: prints
+// "error: too large popup" and returns true.
+bool RefuseTooLarge(int width, int height);
+
+// The label of the popups' Ok button, and the button itself, white on red.
+extern const char* const OkLabel;
+void DrawOkButton(int x, int y);
+
 // Where a centred popup of the given size begins.
 inline int CentredX(int width) {
     return (ScreenWidth - width) / 2;

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
 KernelCalls Calls = {KernelCopyRange, KernelRenameNoReplace};
@@ -32,4 +34,12 @@ void SetKernelCalls(const KernelCalls& calls) {
 
 void ResetKernelCalls() {
     Calls = {KernelCopyRange, KernelRenameNoReplace};
+}
+
+int RenameWithoutReplacing(const char* from, const char* to) {
+    if (RenameNoReplace(from, to) == 0)
+        return 0;
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        return rename(from, to);
+    return -1;
 }

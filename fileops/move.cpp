@@ -17,16 +17,6 @@ void ReportExisting(const std::string& destination) {
     ShowPathError(Format(PathMax, "%s already exists", destination.c_str()).c_str());
 }
 
-// Renames without replacing: plain rename only where the file system does not
-// know the flag, after the caller found the name free.
-int Rename(const std::string& source, const std::string& destination) {
-    if (RenameNoReplace(source.c_str(), destination.c_str()) == 0)
-        return 0;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-        return rename(source.c_str(), destination.c_str());
-    return -1;
-}
-
 } // namespace
 
 int MoveEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
@@ -46,7 +36,7 @@ int MoveEntry(const std::string& destinationDirectory, const std::string& source
         ReportStatusFailure(source);
         return 0;
     }
-    if (Rename(source, destination) != 0) {
+    if (RenameWithoutReplacing(source.c_str(), destination.c_str()) != 0) {
         if (errno == EEXIST || errno == ENOTEMPTY)
             ReportExisting(destination);
         else

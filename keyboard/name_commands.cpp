@@ -2,6 +2,7 @@
 
 #include "app/format.h"
 #include "dialogs/message.h"
+#include "fileops/kernel.h"
 #include "keyboard/text_entry.h"
 
 #include <fcntl.h>
@@ -33,20 +34,6 @@ bool NameExists(const std::string& name) {
 
 void ShowExists(const std::string& name) {
     ShowError(Format(TextBufferSize, "\"%s\" already exists", name.c_str()).c_str());
-}
-
-enum class Renamed { Done, Exists, Failed };
-
-// rename() that never replaces an entry appearing after the existence check;
-// plain rename() where the file system or the kernel cannot refuse that.
-Renamed RenameNoReplace(const std::string& from, const std::string& to) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return Renamed::Done;
-    if (errno == EEXIST)
-        return Renamed::Exists;
-    if (errno != EINVAL && errno != ENOSYS)
-        return Renamed::Failed;
-    return rename(from.c_str(), to.c_str()) == 0 ? Renamed::Done : Renamed::Failed;
 }
 
 } // namespace
@@ -94,15 +81,10 @@ void RenameSelected(Pane& pane) {
         return;
     }
     printf("rename: %s to %s\n", old.c_str(), name.c_str());
-    switch (RenameNoReplace(old, name)) {
-    case Renamed::Done:
+    if (RenameWithoutReplacing(old.c_str(), name.c_str()) == 0)
         RefreshPane(pane);
-        break;
-    case Renamed::Exists:
+    else if (errno == EEXIST || errno == ENOTEMPTY)
         ShowExists(name);
-        break;
-    case Renamed::Failed:
+    else
         ShowError("rename() failed");
-        break;
-    }
 }

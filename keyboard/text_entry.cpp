@@ -57,10 +57,8 @@ void DrawField(const std::string& text, int capacity, int visibleChars, int popu
 
 int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, const char* title,
              const char* initialText, std::string& output) {
-    if (popupHeight > ScreenHeight || popupWidth > ScreenWidth) {
-        puts("error: too large popup");
+    if (RefuseTooLarge(popupWidth, popupHeight))
         return 0;
-    }
     Surface saved = SaveScreen();
     DrawPopupFrame(5, 5, popupWidth, popupHeight, title);
 
