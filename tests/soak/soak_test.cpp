@@ -144,6 +144,12 @@ void MakeSandbox(const ScratchDir& dir, const std::string& play) {
     dir.Link("notes.txt", play + "/docs/note-link");
     dir.Link("nowhere", play + "/dangling");
     mkfifo((dir / (play + "/fifo")).c_str(), 0644);
+    // Modes stop nothing for root; for anyone else one directory is read-only.
+    if (geteuid() != 0) {
+        dir.Dir(play + "/read-only");
+        dir.File(play + "/read-only/kept", "kept");
+        chmod((dir / (play + "/read-only")).c_str(), 0555);
+    }
 }
 
 TEST(Soak, RandomButtonsStayInTheSandboxAndEndCleanly) {
