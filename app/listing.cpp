@@ -17,9 +17,9 @@ struct DirClose {
 };
 using Dir = std::unique_ptr<DIR, DirClose>;
 
-// A file system that reports no type leaves it to a status query; a symbolic
-// link counts as what it is, not as what it points to.
-bool IsDirectory(DIR* dir, const dirent* entry) {
+} // namespace
+
+bool ListsAsDirectory(DIR* dir, const dirent* entry) {
     if (entry->d_type == DT_DIR)
         return true;
     if (entry->d_type != DT_UNKNOWN)
@@ -27,8 +27,6 @@ bool IsDirectory(DIR* dir, const dirent* entry) {
     struct stat st;
     return fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
-
-} // namespace
 
 int CountEntries(const std::string& path) {
     Dir dir(opendir(path.c_str()));
@@ -53,7 +51,7 @@ void ListDirectory(const std::string& path, EntryList& list) {
     while (const dirent* entry = readdir(dir.get())) {
         if (strcmp(entry->d_name, ".") == 0)
             continue;
-        if (IsDirectory(dir.get(), entry)) {
+        if (ListsAsDirectory(dir.get(), entry)) {
             directories.push_back(std::string(entry->d_name) + "/");
             if (static_cast<int>(directories.size()) > MaxDirectories) {
                 puts("error: too many subdirs");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dirent.h>
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,11 @@ int CountEntries(const std::string& path);
 // Fills the list from the directory; ends the program with status 1 when it
 // cannot be opened or holds a 250th directory or a 250th other entry.
 void ListDirectory(const std::string& path, EntryList& list);
+
+// True when the entry that readdir gave for the open directory is a
+// directory. A file system that reports no type leaves it to a status query;
+// a symbolic link counts as what it is, not as what it points to.
+bool ListsAsDirectory(DIR* dir, const dirent* entry);
 
 // True when the entry names a directory (it ends in "/").
 inline bool IsDirectoryEntry(const std::string& name) {

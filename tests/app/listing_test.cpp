@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,6 +26,29 @@ TEST(ListDirectory, DirectoriesFirstThenFilesEachInByteOrder) {
     EXPECT_EQ(list, (EntryList{"#tag/", "../", "Zeta/", "a-b/", "a.b/", "a/", "a0/", ".hidden", "B",
                                "_x", "aa", "b", "dangling", "link-to-dir"}));
     EXPECT_EQ(CountEntries(dir.Path()), static_cast<int>(list.size()));
+}
+
+TEST(ListDirectory, AnEntryOfUnknownTypeIsADirectoryOnlyWhenItIsOne) {
+    ScratchDir dir;
+    dir.Dir("sub");
+    dir.File("file");
+    dir.Link("sub", "link-to-sub");
+    DIR* d = opendir(dir.Path().c_str());
+    ASSERT_NE(d, nullptr);
+    int seen = 0;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name != "sub" && name != "file" && name != "link-to-sub")
+            continue;
+        // As a file system that reports no types would give it.
+        dirent unknown = *entry;
+        unknown.d_type = DT_UNKNOWN;
+        EXPECT_EQ(ListsAsDirectory(d, &unknown), name == "sub") << name;
+        EXPECT_EQ(ListsAsDirectory(d, entry), name == "sub") << name;
+        seen++;
+    }
+    closedir(d);
+    EXPECT_EQ(seen, 3);
 }
 
 TEST(ListDirectory, KeepsTheLongestDirectoryNameWithItsSlash) {
