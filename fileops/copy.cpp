@@ -260,6 +260,8 @@ int CopyFile(const std::string& destination, const std::string& source) {
         ShowError("unknown file type");
         return 0;
     }
+    // A regular file: reads may block again, as some file systems honour the flag.
+    fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Exclusive: a name that appeared since the check, or a dangling link in
     // its place, is refused rather than written through.
     Fd out(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));

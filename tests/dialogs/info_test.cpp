@@ -520,6 +520,7 @@ class InfoCommands : public testing::Test {
         ASSERT_EQ(chdir(dir.Path().c_str()), 0);
         StdoutCapture out;
         StartBrowser(browser);
+        ShowFrame(browser, true); // the browser's first picture, as it starts
     }
     void TearDown() override { (void)!chdir(HomeDir.c_str()); }
 

@@ -5,15 +5,18 @@
 # of Start. The second entry starts in the layer the first one left.
 . "$TRAVOK_SOURCE/tools/driver.sh"
 
-top=$SCRATCH/top
-make_tree "$top" notes.txt
-top=$(cd "$top" && pwd -P)
-bundle=$(cd "$TRAVOK_BUNDLE" && pwd -P)
+# travok reads its keyboard pictures from graphics/ in its starting folder.
+# That folder is our own, so that no other test's files can change a listing
+# on the way to the fixture while the buttons walk there.
+home=$SCRATCH/home
+make_tree "$home/top" notes.txt
+home=$(cd "$home" && pwd -P)
+top=$home/top
+ln -s "$(cd "$TRAVOK_BUNDLE" && pwd -P)/graphics" "$home/graphics"
 
-# travok reads its keyboard pictures from its starting folder, the bundle.
-start_travok "$bundle"
-wait_for_line "path: $bundle"
-open_path "$bundle" "$top"
+start_travok "$home"
+wait_for_line "path: $home"
+enter top "$home"
 browsed=$(wc -l <"$TRAVOK_OUT")
 
 press_with_select Y
