@@ -36,22 +36,28 @@ void ShowExists(const std::string& name) {
     ShowError(Format(TextBufferSize, "\"%s\" already exists", name.c_str()).c_str());
 }
 
+// True when the typed name may be given to a new entry in the pane's
+// directory; otherwise shows why not. A pane whose directory is gone must not
+// have the name land wherever the process stands now.
+bool MayTake(const std::string& name, bool inPane) {
+    if (!inPane) {
+        ShowError("chdir() failed");
+        return false;
+    }
+    if (NameExists(name)) {
+        ShowExists(name);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void MakeDirectory(Pane& pane) {
     std::string name = AskName("create dir", "");
     bool inPane = chdir(pane.path.c_str()) == 0;
-    if (name.empty())
+    if (name.empty() || !MayTake(name, inPane))
         return;
-    // The pane's directory is gone: a name must not land wherever we are now.
-    if (!inPane) {
-        ShowError("chdir() failed");
-        return;
-    }
-    if (NameExists(name)) {
-        ShowExists(name);
-        return;
-    }
     if (mkdir(name.c_str(), 0755) == -1) {
         ShowError("mkdir() failed");
         return;
@@ -70,16 +76,8 @@ void RenameSelected(Pane& pane) {
 
     std::string name = AskName("rename", old.c_str());
     bool inPane = chdir(pane.path.c_str()) == 0;
-    if (name.empty() || name == old)
+    if (name.empty() || name == old || !MayTake(name, inPane))
         return;
-    if (!inPane) {
-        ShowError("chdir() failed");
-        return;
-    }
-    if (NameExists(name)) {
-        ShowExists(name);
-        return;
-    }
     printf("rename: %s to %s\n", old.c_str(), name.c_str());
     if (RenameWithoutReplacing(old.c_str(), name.c_str()) == 0)
         RefreshPane(pane);

@@ -2,6 +2,7 @@
 
 #include "app/display.h"
 #include "keyboard/key_table.h"
+#include "support/chord_typing.h"
 #include "support/key_script.h"
 #include "support/literal.h"
 #include "support/pixels.h"
@@ -19,13 +20,7 @@ namespace {
 
 class ChordKeyboard : public testing::Test {
   protected:
-    void SetUp() override {
-        cellColumn = 1;
-        cellRow = 1;
-        numsBit = 0;
-        capsBit = 0;
-        chordKeysDown = 0;
-    }
+    void SetUp() override { ResetChordKeyboard(); }
     void TearDown() override { FreeKeyboardImages(); }
 };
 

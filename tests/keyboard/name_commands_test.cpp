@@ -23,9 +23,7 @@ namespace {
 class NameCommands : public testing::Test {
   protected:
     void SetUp() override {
-        numsBit = 0;
-        capsBit = 0;
-        chordKeysDown = 0;
+        ResetChordKeyboard();
         ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     }
     void TearDown() override {

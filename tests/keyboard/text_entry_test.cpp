@@ -22,13 +22,7 @@ namespace {
 
 class TextEntry : public testing::Test {
   protected:
-    void SetUp() override {
-        numsBit = 0;
-        capsBit = 0;
-        chordKeysDown = 0;
-        cellColumn = 1;
-        cellRow = 1;
-    }
+    void SetUp() override { ResetChordKeyboard(); }
     void TearDown() override { FreeKeyboardImages(); }
 };
 

@@ -1,5 +1,6 @@
 #include "support/chord_typing.h"
 
+#include "keyboard/chord_keyboard.h"
 #include "keyboard/key_table.h"
 
 #include <stdexcept>
@@ -41,4 +42,12 @@ void TypeChords(KeyScript& script, const std::string& text, int& layer) {
             held.push_back(chord.row == 0 ? Up : Down);
         script.Hold(held).Idle();
     }
+}
+
+void ResetChordKeyboard() {
+    cellColumn = 1;
+    cellRow = 1;
+    numsBit = 0;
+    capsBit = 0;
+    chordKeysDown = 0;
 }

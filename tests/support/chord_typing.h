@@ -10,3 +10,7 @@
 // layer is the keyboard's layer when the chords begin, and is left at the
 // layer of the last chord.
 void TypeChords(KeyScript& script, const std::string& text, int& layer);
+
+// Puts the chord keyboard back as a program starts it: lower case, the centre
+// cell, no chord key remembered as down.
+void ResetChordKeyboard();
