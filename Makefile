@@ -31,7 +31,7 @@ build: setup
 
 build-asan: setup
 	cmake -S . -B $(ASAN_BUILD) -DTRAVOK_SANITIZE=ON -DTRAVOK_TEST_FONT=$(FONT)
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target travok_tests
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target travok_tests travok_engine_tests
 
 build-fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

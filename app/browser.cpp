@@ -1,22 +1,17 @@
 #include "app/browser.h"
 
-#include "app/display.h"
 #include "app/launch.h"
 #include "dialogs/info.h"
 #include "fileops/commands.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "keyboard/name_commands.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "screen/display.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-
-bool RedrawPending = false;
 
 const char* const HelpText =
     "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START:        ";
@@ -26,70 +21,6 @@ const char* const SelectHelpText =
 namespace {
 
 constexpr int PaneX[2] = {2, 163};
-constexpr int RowWidth = 155;
-
-// getcwd into a pane path; a path of PathMax characters or more is fatal.
-std::string CurrentDirectory() {
-    char cwd[PathMax];
-    if (!getcwd(cwd, sizeof cwd)) {
-        puts("error: pathname too long");
-        exit(1);
-    }
-    return cwd;
-}
-
-// A pane's directory can vanish under it: another command removed or renamed
-// it, or moved a directory above it. The pane then falls back to the nearest
-// directory above it that is still there, so that neither a listing nor a
-// relative change of directory acts on whatever happens to be current.
-// Returns true when the pane's own directory is still there.
-bool KeepPaneInADirectory(Pane& pane) {
-    struct stat st;
-    bool kept = true;
-    while (stat(pane.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        kept = false;
-        size_t slash = pane.path.find_last_of('/');
-        if (slash == std::string::npos || pane.path == "/")
-            break;
-        pane.path.erase(slash == 0 ? 1 : slash);
-    }
-    return kept;
-}
-
-void ListPane(Pane& pane) {
-    KeepPaneInADirectory(pane);
-    int count = CountEntries(pane.path);
-    ListDirectory(pane.path, pane.entries);
-    // The directory may change between the two passes; show only what was listed.
-    pane.entryCount = std::min(count, static_cast<int>(pane.entries.size()));
-}
-
-void ChangeDirectory(Pane& pane, const char* where) {
-    if (KeepPaneInADirectory(pane)) {
-        (void)!chdir(pane.path.c_str());
-        (void)!chdir(where);
-    } else {
-        (void)!chdir(pane.path.c_str()); // already up, at what is left of it
-    }
-    pane.path = CurrentDirectory();
-    printf("chdir: %s\n", pane.path.c_str());
-    RefreshPane(pane);
-}
-
-void DrawPane(const Pane& pane, int x, bool focused) {
-    BlitText(RenderShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey), x, 3);
-    int rows = std::min(pane.entryCount - 1, VisibleRows);
-    for (int k = 0; k <= rows; k++) {
-        SDL_Color background;
-        if (k == pane.cursorRow)
-            background = focused ? Red : Blue;
-        else
-            background = focused ? White : Grey;
-        const std::string& name = pane.entries[pane.topIndex + k];
-        BlitText(RenderShaded(MainFont, name.c_str(), Black, background), x,
-                 3 + (k + 1) * (LineHeight + 1), RowWidth, LineHeight);
-    }
-}
 
 // The fired flags of the frame's own poll.
 using FrameButtons = std::array<int32_t, ButtonCount>;
@@ -100,68 +31,39 @@ using FrameButtons = std::array<int32_t, ButtonCount>;
 // not start a later command.
 void RunCommands(Browser& browser, const FrameButtons& fired) {
     bool select = fired[Select];
+    // Each command is handed the panes as the commands before it left them.
+    auto here = [&] { return FocusedPane(browser).path; };
+    auto there = [&] { return OtherPane(browser).path; };
+    auto name = [&] { return SelectedName(FocusedPane(browser)); };
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
     if (fired[A] && select)
-        LaunchSelected(FocusedPane(browser));
+        ApplyRelist(browser, LaunchCommand(here(), name()));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
     if (fired[B] && select)
-        DeleteCommand(browser);
+        ApplyRelist(browser, DeleteCommand(here(), name()));
     if (fired[Y] && !select)
-        CopyCommand(browser);
+        ApplyRelist(browser, CopyCommand(here(), name(), there()));
     if (fired[Y] && select)
-        MakeDirectory(FocusedPane(browser));
+        ApplyRelist(browser, MakeDirectory(here()));
     if (fired[X] && !select)
-        MoveCommand(browser);
+        ApplyRelist(browser, MoveCommand(here(), name(), there()));
     if (fired[X] && select)
-        RenameSelected(FocusedPane(browser));
+        ApplyRelist(browser, RenameSelected(here(), name()));
     if (fired[L])
-        FileInfoCommand(FocusedPane(browser));
+        ApplyRelist(browser, FileInfoCommand(here(), name()));
     if (fired[R])
-        DiskInfoCommand(FocusedPane(browser));
+        ApplyRelist(browser, DiskInfoCommand(here()));
 }
 
 } // namespace
 
-void RefreshPane(Pane& pane) {
-    ListPane(pane);
-    pane.cursorRow = 0;
-    pane.topIndex = 0;
-    RedrawPending = true;
-}
-
-const std::string* SelectedEntry(const Pane& pane) {
-    if (pane.entryCount <= 0)
-        return nullptr;
-    return &pane.entries[pane.topIndex + pane.cursorRow];
-}
-
-void MoveDown(Pane& pane) {
-    if (pane.cursorRow < VisibleRows) {
-        if (pane.cursorRow < pane.entryCount - 1)
-            pane.cursorRow++;
-    } else if (pane.topIndex + VisibleRows + 1 < pane.entryCount) {
-        pane.topIndex++;
-    }
-}
-
-void MoveUp(Pane& pane) {
-    if (pane.cursorRow > 0)
-        pane.cursorRow--;
-    else if (pane.topIndex > 0)
-        pane.topIndex--;
-}
-
-void EnterSelected(Pane& pane) {
-    const std::string* entry = SelectedEntry(pane);
-    if (!entry || !IsDirectoryEntry(*entry))
-        return;
-    ChangeDirectory(pane, entry->c_str());
-}
-
-void GoToParent(Pane& pane) {
-    ChangeDirectory(pane, "..");
+void ApplyRelist(Browser& browser, Relist relist) {
+    if (relist == Relist::Other || relist == Relist::Both)
+        RefreshPane(OtherPane(browser));
+    if (relist == Relist::Focused || relist == Relist::Both)
+        RefreshPane(FocusedPane(browser));
 }
 
 void DrawPanes(const Browser& browser) {
@@ -189,15 +91,11 @@ void DrawHelpBar(HelpBar& bar, bool selectHeld) {
 
 void StartBrowser(Browser& browser) {
     Pane& left = browser.panes[0];
-    left.path = CurrentDirectory();
+    left.path = WorkingDirectory();
     printf("path: %s\n", left.path.c_str());
     browser.panes[1].path = left.path;
-    for (Pane& pane : browser.panes) {
-        ListPane(pane);
-        pane.cursorRow = 0;
-        pane.topIndex = 0;
-    }
-    RedrawPending = true;
+    for (Pane& pane : browser.panes)
+        RefreshPane(pane);
     browser.focusedPane = 0;
 }
 

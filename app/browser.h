@@ -1,18 +1,9 @@
 #pragma once
 
-#include "app/display.h"
-#include "app/listing.h"
+#include "app/pane.h"
+#include "screen/display.h"
 
 #include <string>
-
-// One column of the browser.
-struct Pane {
-    std::string path;   // absolute, as getcwd gave it
-    int entryCount = 0; // entries shown; never more than were listed
-    int cursorRow = 0;  // 0 to VisibleRows
-    int topIndex = 0;   // index of the entry in the window's first row
-    EntryList entries;
-};
 
 // The help bar's two texts, rendered once. The bar is drawn again only in a
 // frame that changed the screen or the Select state; on a battery device the
@@ -30,12 +21,6 @@ struct Browser {
     HelpBar helpBar;
 };
 
-// Set when the end of the frame must clear the screen and draw both panes.
-extern bool RedrawPending;
-
-// Size of the text buffers the commands build their messages and paths in.
-constexpr int TextBufferSize = 527;
-
 enum class FrameResult { Continue, Quit };
 
 // Puts both panes in the working directory and lists them.
@@ -52,12 +37,6 @@ void ShowFrame(Browser& browser, bool changed);
 // Runs frames until the user quits with Start and Select or closes the window.
 void RunBrowser();
 
-// Lists the pane's directory again with the cursor on the first entry.
-void RefreshPane(Pane& pane);
-
-// The entry under the cursor, or null when the pane has no entries.
-const std::string* SelectedEntry(const Pane& pane);
-
 inline Pane& FocusedPane(Browser& browser) {
     return browser.panes[browser.focusedPane];
 }
@@ -65,10 +44,8 @@ inline Pane& OtherPane(Browser& browser) {
     return browser.panes[browser.focusedPane ^ 1];
 }
 
-void MoveDown(Pane& pane);
-void MoveUp(Pane& pane);
-void EnterSelected(Pane& pane);
-void GoToParent(Pane& pane);
+// Lists again the panes a command changed, the other pane first.
+void ApplyRelist(Browser& browser, Relist relist);
 
 void DrawPanes(const Browser& browser);
 void DrawHelpBar(HelpBar& bar, bool selectHeld);

@@ -7,9 +7,9 @@
 
 #include "app/launch.h"
 
-#include "app/display.h"
-#include "app/format.h"
 #include "dialogs/message.h"
+#include "screen/display.h"
+#include "screen/format.h"
 
 #include <unistd.h>
 
@@ -51,19 +51,19 @@ std::string QuoteForShell(const std::string& text) {
 
 } // namespace
 
-void LaunchEntry(const Pane& pane, const std::string& entry) {
+void LaunchEntry(const std::string& directory, const std::string& entry) {
     std::string question = Format(TextBufferSize, "execute \"%s\"  Ok?", entry.c_str());
     if (!AskConfirm(QuestionWidth, QuestionHeight, question.c_str()))
         return;
 
     // A cut path would name another file: refuse what the buffer cannot hold.
-    std::string path = pane.path + "/" + entry;
+    std::string path = directory + "/" + entry;
     if (path.size() > static_cast<size_t>(TextBufferSize - 1)) {
         ShowError("path too long");
         return;
     }
     printf("execute: %s\n", path.c_str());
-    (void)!chdir(pane.path.c_str());
+    (void)!chdir(directory.c_str());
     Shutdown();
 
     std::string command = QuoteForShell(path);
@@ -72,7 +72,8 @@ void LaunchEntry(const Pane& pane, const std::string& entry) {
     Relaunch();
 }
 
-void LaunchSelected(const Pane& pane) {
-    if (const std::string* entry = SelectedEntry(pane))
-        LaunchEntry(pane, *entry);
+Relist LaunchCommand(const std::string& directory, const std::string& entry) {
+    if (!entry.empty())
+        LaunchEntry(directory, entry);
+    return Relist::Nothing;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/browser.h"
+#include "fs/listing.h"
 
 #include <string>
 
@@ -10,11 +10,13 @@ extern const char* ShellPath;
 
 // Asks "execute \"entry\"  Ok?" and, after Ok, shuts the display down and
 // replaces the process with the shell running the entry's full path in the
-// pane's directory. If the shell cannot be started, starts the program afresh
+// directory. If the shell cannot be started, starts the program afresh
 // through "./travok.dge" in HomeDir; if that fails too, prints one line and ends
 // the process with status 1. Returns only when the user declines, or after an
 // "Error" popup when the full path is longer than TextBufferSize - 1.
-void LaunchEntry(const Pane& pane, const std::string& entry);
+void LaunchEntry(const std::string& directory, const std::string& entry);
 
-// LaunchEntry on the pane's selected entry; nothing when the pane has none.
-void LaunchSelected(const Pane& pane);
+// Select+A: LaunchEntry on the focused pane's selected entry as listed;
+// nothing when there is none (an empty name). Returns only when nothing ran,
+// and no listing changed then.
+Relist LaunchCommand(const std::string& directory, const std::string& entry);

@@ -1,6 +1,6 @@
 #include "app/browser.h"
-#include "app/display.h"
 #include "app/options.h"
+#include "screen/display.h"
 
 #include <cstdio>
 

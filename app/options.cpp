@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "app/display.h"
+#include "screen/display.h"
 
 #include <unistd.h>
 

@@ -5,8 +5,8 @@
 // peak_kib is the peak resident memory of whoever copied: this process for
 // travok, the cp process for cp.
 
-#include "app/display.h"
 #include "fileops/copy.h"
+#include "screen/display.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // files): CountEntries and ListDirectory together, against the floor of one
 // bare opendir/readdir/closedir pass over the same directory.
 
-#include "app/listing.h"
+#include "fs/listing.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,10 +1,9 @@
 #include "dialogs/info.h"
 
-#include "app/browser.h"
-#include "app/display.h"
-#include "app/format.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
+#include "screen/display.h"
+#include "screen/format.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -197,15 +196,16 @@ int ShowDiskInfo(int width, int height, const char* directory) {
     return 1;
 }
 
-void FileInfoCommand(const Pane& pane) {
-    const std::string* entry = SelectedEntry(pane);
-    if (!entry)
-        return;
+Relist FileInfoCommand(const std::string& directory, const std::string& name) {
+    if (name.empty())
+        return Relist::Nothing;
     // Joined in full: ShowFileInfo cuts it to 526 bytes and says when it did.
-    std::string path = pane.path + "/" + *entry;
+    std::string path = directory + "/" + name;
     ShowFileInfo(FileInfoWidth, FileInfoHeight, path.c_str());
+    return Relist::Nothing;
 }
 
-void DiskInfoCommand(const Pane& pane) {
-    ShowDiskInfo(DiskInfoWidth, DiskInfoHeight, pane.path.c_str());
+Relist DiskInfoCommand(const std::string& directory) {
+    ShowDiskInfo(DiskInfoWidth, DiskInfoHeight, directory.c_str());
+    return Relist::Nothing;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "fs/listing.h"
+
 #include <cstdio>
 #include <string>
-
-struct Pane;
 
 // The two information popups of the browser: "File Info" for the selected
 // entry (path, size, modification time in UTC) and "Disk Info" for the file
@@ -33,10 +33,11 @@ int ShowFileInfo(int width, int height, const char* path);
 // is pressed. Returns 1 after it was acknowledged, 0 when it is too large.
 int ShowDiskInfo(int width, int height, const char* directory);
 
-// The browser's L and R commands on the focused pane. L does nothing on a
-// pane without entries.
-void FileInfoCommand(const Pane& pane);
-void DiskInfoCommand(const Pane& pane);
+// The browser's L and R commands on the focused pane's directory and its
+// selected entry as listed. L does nothing on a pane without entries (an
+// empty name). Neither changes a listing.
+Relist FileInfoCommand(const std::string& directory, const std::string& name);
+Relist DiskInfoCommand(const std::string& directory);
 
 // Splits the line at blanks, tabs and newlines into at most maxFields fields
 // of at most 49 bytes each, cutting longer ones; a line that begins with a

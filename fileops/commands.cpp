@@ -1,10 +1,10 @@
 #include "fileops/commands.h"
 
-#include "app/format.h"
 #include "dialogs/message.h"
 #include "fileops/copy.h"
 #include "fileops/delete.h"
 #include "fileops/move.h"
+#include "screen/format.h"
 
 #include <cstdio>
 
@@ -13,50 +13,39 @@ namespace {
 constexpr int QuestionWidth = 150;
 constexpr int QuestionHeight = 100;
 
-// The selected entry's name, or false when the commands must leave it alone.
-// A copy, since the refresh replaces the listing.
-bool TakeSelected(const Pane& pane, std::string& name) {
-    const std::string* entry = SelectedEntry(pane);
-    if (!entry || entry->empty() || entry->compare(0, 2, "..") == 0)
-        return false;
-    name = *entry;
-    return true;
+// False for the names the commands leave alone: none, the parent, and every
+// name that begins with "..".
+bool MayActOn(const std::string& name) {
+    return !name.empty() && name.compare(0, 2, "..") != 0;
 }
 
 } // namespace
 
-void DeleteCommand(Browser& browser) {
-    Pane& focused = FocusedPane(browser);
-    std::string name;
-    if (!TakeSelected(focused, name))
-        return;
+Relist DeleteCommand(const std::string& directory, const std::string& name) {
+    if (!MayActOn(name))
+        return Relist::Nothing;
     std::string question = Format(TextBufferSize, "delete \"%s\"  Ok?", name.c_str());
     if (!AskConfirm(QuestionWidth, QuestionHeight, question.c_str()))
-        return;
-    DeleteEntry(focused.path, name);
+        return Relist::Nothing;
+    DeleteEntry(directory, name);
     printf("delete: %s\n", name.c_str());
-    RefreshPane(focused);
+    return Relist::Focused;
 }
 
-void CopyCommand(Browser& browser) {
-    Pane& focused = FocusedPane(browser);
-    Pane& other = OtherPane(browser);
-    std::string name;
-    if (!TakeSelected(focused, name) || focused.path == other.path)
-        return;
-    printf("copy: %s from %s to %s\n", name.c_str(), focused.path.c_str(), other.path.c_str());
-    CopyEntry(other.path, focused.path, name);
-    RefreshPane(other);
+Relist CopyCommand(const std::string& directory, const std::string& name,
+                   const std::string& otherDirectory) {
+    if (!MayActOn(name) || directory == otherDirectory)
+        return Relist::Nothing;
+    printf("copy: %s from %s to %s\n", name.c_str(), directory.c_str(), otherDirectory.c_str());
+    CopyEntry(otherDirectory, directory, name);
+    return Relist::Other;
 }
 
-void MoveCommand(Browser& browser) {
-    Pane& focused = FocusedPane(browser);
-    Pane& other = OtherPane(browser);
-    std::string name;
-    if (!TakeSelected(focused, name) || focused.path == other.path)
-        return;
-    printf("move: %s from %s to %s\n", name.c_str(), focused.path.c_str(), other.path.c_str());
-    MoveEntry(other.path, focused.path, name);
-    RefreshPane(other);
-    RefreshPane(focused);
+Relist MoveCommand(const std::string& directory, const std::string& name,
+                   const std::string& otherDirectory) {
+    if (!MayActOn(name) || directory == otherDirectory)
+        return Relist::Nothing;
+    printf("move: %s from %s to %s\n", name.c_str(), directory.c_str(), otherDirectory.c_str());
+    MoveEntry(otherDirectory, directory, name);
+    return Relist::Both;
 }

@@ -1,20 +1,27 @@
 #pragma once
 
-#include "app/browser.h"
+#include "fs/listing.h"
 
-// The browser's commands on the focused pane's selected entry. Each does
-// nothing, prints nothing and leaves RedrawPending alone when there is no
-// entry or its name begins with ".." (and copy and move also when both panes
-// show the same directory); otherwise it prints its line, runs its operation
-// and refreshes the panes, whether the operation succeeded or not.
+#include <string>
+
+// The browser's commands on the focused pane's selected entry. Each gets the
+// focused pane's directory, the entry's name as listed (empty when the pane
+// has none) and, for copy and move, the other pane's directory, and returns
+// the panes to list again. Each does nothing, prints nothing and returns
+// Relist::Nothing when there is no entry or its name begins with ".." (and
+// copy and move also when both panes show the same directory); otherwise it
+// prints its line, runs its operation and has the panes listed again, whether
+// the operation succeeded or not.
 
 // Select+B: deletes the entry after "delete \"%s\"  Ok?" is answered with Ok,
-// then prints "delete: %s" and refreshes the focused pane.
-void DeleteCommand(Browser& browser);
+// then prints "delete: %s"; the focused pane is listed again.
+Relist DeleteCommand(const std::string& directory, const std::string& name);
 
-// Y: copies the entry into the other pane's directory and refreshes that pane.
-void CopyCommand(Browser& browser);
+// Y: copies the entry into the other pane's directory; that pane is listed again.
+Relist CopyCommand(const std::string& directory, const std::string& name,
+                   const std::string& otherDirectory);
 
-// X: moves the entry into the other pane's directory and refreshes the other
-// pane, then the focused one.
-void MoveCommand(Browser& browser);
+// X: moves the entry into the other pane's directory; both panes are listed
+// again, the other one first.
+Relist MoveCommand(const std::string& directory, const std::string& name,
+                   const std::string& otherDirectory);

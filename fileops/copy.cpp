@@ -1,292 +1,34 @@
-// Copying moves each 1 MiB block with the kernel's in-kernel copy where the
-// file systems allow it and with buffered reads and writes where they do not.
-// The kernel path needs no buffer; the buffered one takes over for the rest of
-// the file at the first block the kernel does not move, whatever the reason,
-// and so is the one that tells a failed read from a failed write.
-
 #include "fileops/copy.h"
 
-#include "app/format.h"
-#include "app/listing.h"
-#include "dialogs/message.h"
-#include "fileops/kernel.h"
-#include "fileops/paths.h"
 #include "fileops/progress.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <utility>
-#include <vector>
+#include "fileops/report.h"
 
 namespace {
 
-// An open file descriptor, closed when it goes unless released first.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
+// Draws the "Copying" popup for each file and its bar as the blocks go.
+struct ProgressObserver {
+    Progress progress;
+    Observer observer;
 
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
+    ProgressObserver() {
+        observer.fileStarted = [this](const std::string& source, off_t size) {
+            progress = StartProgress(source.c_str(), size);
+        };
+        observer.bytesDone = [this](size_t bytes) { AdvanceProgress(progress, bytes); };
+    }
+    ProgressObserver(const ProgressObserver&) = delete;
+    ProgressObserver& operator=(const ProgressObserver&) = delete;
 };
-
-struct FileClose {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileClose>;
-
-// A directory on the path of the walk, known by its identity, and the path by
-// which the walk reached it.
-struct Ancestor {
-    dev_t device;
-    ino_t inode;
-    std::string path;
-};
-using Ancestors = std::vector<Ancestor>;
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void Report(const char* format, const std::string& path) {
-    ShowPathError(Format(PathMax, format, path.c_str()).c_str());
-}
-
-// True when the directory dir is the directory at path or one of its
-// ancestors, going up through ".." to the root.
-bool IsAncestorOrSelf(const struct stat& dir, const std::string& path) {
-    Fd at(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat here;
-    if (!at || fstat(at.get(), &here) != 0)
-        return false;
-    for (;;) {
-        if (SameFile(here, dir))
-            return true;
-        Fd parent(openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        struct stat up;
-        if (!parent || fstat(parent.get(), &up) != 0 || SameFile(up, here))
-            return false;
-        at = std::move(parent);
-        here = up;
-    }
-}
-
-// Closes the new file; a failed close may be data that never reached it.
-int CloseDestination(Fd& out, const std::string& destination) {
-    if (close(out.release()) != 0) {
-        Report("write %s failed", destination);
-        return 0;
-    }
-    return 1;
-}
-
-// Copies the rest of the file through the block buffer with the buffered file
-// functions, checking every read, every write and the closing of the new file.
-int CopyBuffered(Fd& in, Fd& out, const std::string& destination, const std::string& source,
-                 Progress& progress) {
-    File from(fdopen(in.get(), "r"));
-    if (from)
-        in.release();
-    File to(fdopen(out.get(), "w"));
-    if (to)
-        out.release();
-    if (!from) {
-        Report("read %s failed", source);
-        return 0;
-    }
-    if (!to) {
-        Report("write %s failed", destination);
-        return 0;
-    }
-    std::unique_ptr<char[]> block(new char[BlockSize]);
-    while (!feof(from.get())) {
-        size_t n = fread(block.get(), 1, BlockSize, from.get());
-        if (ferror(from.get())) {
-            Report("read %s failed", source);
-            return 0;
-        }
-        if (fwrite(block.get(), 1, n, to.get()) != n || ferror(to.get())) {
-            Report("write %s failed", destination);
-            return 0;
-        }
-        AdvanceProgress(progress, n);
-    }
-    if (fclose(to.release()) != 0) {
-        Report("write %s failed", destination);
-        return 0;
-    }
-    return 1;
-}
-
-enum class KernelResult { Done, FallBack };
-
-// Copies whole blocks with the kernel's copy until the end of the file, or
-// until the kernel moves nothing where bytes are still expected: a file system
-// without the feature, a failure, or a file (such as those of /proc) that the
-// kernel reads as empty; the buffered path then finds out which.
-KernelResult CopyInKernel(Fd& in, Fd& out, Progress& progress) {
-    off_t copied = 0;
-    for (;;) {
-        size_t block = 0;
-        KernelResult result = KernelResult::FallBack;
-        bool end = false;
-        while (block < BlockSize) {
-            ssize_t n = CopyRange(in.get(), out.get(), BlockSize - block);
-            if (n > 0) {
-                block += static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            end = true;
-            if (n == 0 && copied + static_cast<off_t>(block) > 0)
-                result = KernelResult::Done;
-            break;
-        }
-        if (block > 0) {
-            copied += static_cast<off_t>(block);
-            AdvanceProgress(progress, block);
-        }
-        if (end)
-            return result;
-    }
-}
-
-int CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-             const std::string& name, Ancestors& ancestors, bool top);
-
-int CopyDirectory(const std::string& destination, const std::string& source,
-                  const std::string& destinationDirectory, const std::string& name,
-                  const struct stat& st, Ancestors& ancestors, bool top) {
-    for (const Ancestor& a : ancestors) {
-        if (a.device == st.st_dev && a.inode == st.st_ino) {
-            ShowPathError(
-                Format(PathMax, "%s leads back to %s", source.c_str(), a.path.c_str()).c_str());
-            return 0;
-        }
-    }
-    // Only the selected directory and a directory reached through a symbolic
-    // link can hold the place the copy goes to.
-    if ((top || !IsDirectoryEntry(name)) && IsAncestorOrSelf(st, destinationDirectory)) {
-        ShowPathError(
-            Format(PathMax, "can't copy %s into %s", source.c_str(), destinationDirectory.c_str())
-                .c_str());
-        return 0;
-    }
-    if (mkdir(destination.c_str(), 0775) != 0) {
-        Report("can't create dir %s", destination);
-        return 0;
-    }
-    int count = CountEntries(source);
-    EntryList entries;
-    ListDirectory(source, entries);
-    count = std::min(count, static_cast<int>(entries.size()));
-
-    ancestors.push_back({st.st_dev, st.st_ino, source});
-    int result = 1;
-    for (int i = 0; i < count && result; i++)
-        if (entries[i] != "../")
-            result = CopyTree(destination, source, entries[i], ancestors, false);
-    ancestors.pop_back();
-    return result;
-}
-
-int CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-             const std::string& name, Ancestors& ancestors, bool top) {
-    std::string destination, source;
-    if (!JoinPath(destination, destinationDirectory, name))
-        return 0;
-    struct stat st;
-    if (stat(StatusPath(destination).c_str(), &st) == 0) {
-        Report("%s already exists", destination);
-        return 0;
-    }
-    if (!JoinPath(source, sourceDirectory, name))
-        return 0;
-    if (stat(StatusPath(source).c_str(), &st) != 0) {
-        ReportStatusFailure(source);
-        return 0;
-    }
-    if (S_ISDIR(st.st_mode))
-        return CopyDirectory(destination, source, destinationDirectory, name, st, ancestors, top);
-    if (S_ISREG(st.st_mode))
-        return CopyFile(destination, source) ? 1 : 0;
-    ShowError("unknown file type");
-    return 0;
-}
 
 } // namespace
 
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
-    Ancestors ancestors;
-    return CopyTree(destinationDirectory, sourceDirectory, name, ancestors, true);
+    ProgressObserver shown;
+    return ReportOutcome(CopyTree(destinationDirectory, sourceDirectory, name, shown.observer));
 }
 
 int CopyFile(const std::string& destination, const std::string& source) {
-    // Not blocking in open: a FIFO put in the file's place is refused below.
-    Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!in) {
-        Report("can't open %s", source);
-        return 0;
-    }
-    struct stat st;
-    if (fstat(in.get(), &st) != 0) {
-        ReportStatusFailure(source);
-        return 0;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ShowError("unknown file type");
-        return 0;
-    }
-    // A regular file: reads may block again, as some file systems honour the flag.
-    fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-    // Exclusive: a name that appeared since the check, or a dangling link in
-    // its place, is refused rather than written through.
-    Fd out(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!out) {
-        Report("can't create %s", destination);
-        return 0;
-    }
-    Progress progress = StartProgress(source.c_str(), st.st_size);
-    if (st.st_size > 0 && CopyInKernel(in, out, progress) == KernelResult::Done)
-        return CloseDestination(out, destination);
-    return CopyBuffered(in, out, destination, source, progress);
-}
-
-void BaseName(char* buffer, const char* path, size_t size) {
-    const char* end = path + strlen(path);
-    while (end > path && end[-1] == '/')
-        end--;
-    const char* start = end;
-    while (start > path && start[-1] != '/')
-        start--;
-    size_t length = static_cast<size_t>(end - start);
-    if (length > size - 1) {
-        puts("error: BaseName() buffer full");
-        exit(1);
-    }
-    memcpy(buffer, start, length);
-    buffer[length] = '\0';
+    ProgressObserver shown;
+    return ReportOutcome(CopyFileData(destination, source, shown.observer));
 }

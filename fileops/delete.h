@@ -2,9 +2,7 @@
 
 #include <string>
 
-// Removes directory/name: a file or a symbolic link with unlink (the link
-// itself, never what it points to), a directory after everything below it,
-// depth first. Returns 1 when the entry is gone; 0 after the first failure,
-// which it has reported in an "Error" popup; what was removed until then
-// stays removed.
+// Removes directory/name with RemoveTree. Returns 1 when the entry is gone; 0
+// after the first failure, which it has reported in an "Error" popup; what
+// was removed until then stays removed.
 int DeleteEntry(const std::string& directory, const std::string& name);

@@ -1,9 +1,9 @@
 #include "fileops/progress.h"
 
-#include "app/display.h"
-#include "app/listing.h"
 #include "dialogs/popup.h"
-#include "fileops/copy.h"
+#include "fs/listing.h"
+#include "fs/paths.h"
+#include "screen/display.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "keyboard/chord_keyboard.h"
 
-#include "app/display.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "keyboard/key_table.h"
+#include "screen/display.h"
 
 #include <SDL_image.h>
 

@@ -1,9 +1,9 @@
 #include "keyboard/name_commands.h"
 
-#include "app/format.h"
 #include "dialogs/message.h"
-#include "fileops/kernel.h"
+#include "fs/kernel.h"
 #include "keyboard/text_entry.h"
+#include "screen/format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,36 +53,36 @@ bool MayTake(const std::string& name, bool inPane) {
 
 } // namespace
 
-void MakeDirectory(Pane& pane) {
+Relist MakeDirectory(const std::string& directory) {
     std::string name = AskName("create dir", "");
-    bool inPane = chdir(pane.path.c_str()) == 0;
+    bool inPane = chdir(directory.c_str()) == 0;
     if (name.empty() || !MayTake(name, inPane))
-        return;
+        return Relist::Nothing;
     if (mkdir(name.c_str(), 0755) == -1) {
         ShowError("mkdir() failed");
-        return;
+        return Relist::Nothing;
     }
-    printf("mkdir: %s in %s\n", name.c_str(), pane.path.c_str());
-    RefreshPane(pane);
+    printf("mkdir: %s in %s\n", name.c_str(), directory.c_str());
+    return Relist::Focused;
 }
 
-void RenameSelected(Pane& pane) {
-    const std::string* entry = SelectedEntry(pane);
-    if (!entry || entry->compare(0, 2, "..") == 0)
-        return;
-    std::string old = *entry;
-    if (!old.empty() && old.back() == '/')
+Relist RenameSelected(const std::string& directory, const std::string& entry) {
+    if (entry.empty() || entry.compare(0, 2, "..") == 0)
+        return Relist::Nothing;
+    std::string old = entry;
+    if (old.back() == '/')
         old.pop_back();
 
     std::string name = AskName("rename", old.c_str());
-    bool inPane = chdir(pane.path.c_str()) == 0;
+    bool inPane = chdir(directory.c_str()) == 0;
     if (name.empty() || name == old || !MayTake(name, inPane))
-        return;
+        return Relist::Nothing;
     printf("rename: %s to %s\n", old.c_str(), name.c_str());
     if (RenameWithoutReplacing(old.c_str(), name.c_str()) == 0)
-        RefreshPane(pane);
-    else if (errno == EEXIST || errno == ENOTEMPTY)
+        return Relist::Focused;
+    if (errno == EEXIST || errno == ENOTEMPTY)
         ShowExists(name);
     else
         ShowError("rename() failed");
+    return Relist::Nothing;
 }

@@ -1,11 +1,11 @@
 #include "keyboard/text_entry.h"
 
-#include "app/display.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "keyboard/chord_keyboard.h"
 #include "keyboard/key_table.h"
+#include "screen/display.h"
 
 #include <algorithm>
 #include <cstdio>

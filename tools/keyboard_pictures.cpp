@@ -12,9 +12,9 @@
 // 43r + 32). A cell shows its four codes placed like the face buttons: X top,
 // Y left, B bottom, A right.
 
-#include "app/display.h"
 #include "keyboard/chord_keyboard.h"
 #include "keyboard/key_table.h"
+#include "screen/display.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>

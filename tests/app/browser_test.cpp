@@ -1,6 +1,6 @@
 #include "app/browser.h"
 
-#include "app/display.h"
+#include "screen/display.h"
 #include "support/capture.h"
 #include "support/key_script.h"
 #include "support/pixels.h"

@@ -1,7 +1,10 @@
 #include "app/launch.h"
 
-#include "app/display.h"
+#include "app/browser.h"
+#include "screen/format.h"
+
 #include "dialogs/message.h"
+#include "screen/display.h"
 #include "support/capture.h"
 #include "support/key_script.h"
 #include "support/scratch_dir.h"
@@ -101,10 +104,8 @@ Ending LaunchInChild(const std::string& paneDir, const std::string& entry, const
     return RunInChild([&] {
         setenv("PATH", (bin + ":" + getenv("PATH")).c_str(), 1);
         ShellPath = "/bin/sh";
-        Pane pane;
-        pane.path = paneDir;
         ScopedScript play(Accept());
-        LaunchEntry(pane, entry);
+        LaunchEntry(paneDir, entry);
     });
 }
 
@@ -183,7 +184,7 @@ TEST_F(LaunchTest, AsksAboutTheEntryAsListed) {
         ASSERT_NE(expected, otherQuestion);
 
         PaintPattern();
-        LeaveOpen(KeyScript().Idle(), [&] { LaunchEntry(browser.panes[0], entry); });
+        LeaveOpen(KeyScript().Idle(), [&] { LaunchEntry(browser.panes[0].path, entry); });
         EXPECT_EQ(ScreenBytes(), expected);
     }
 }
@@ -234,15 +235,13 @@ TEST_F(LaunchTest, SelectWithAOnAPaneWithNoEntriesAsksNothing) {
 TEST_F(LaunchTest, RefusesAFullPathLongerThanTheBufferAndLaunchesNothing) {
     std::string longDir = dir / LongDir(dir, TextBufferSize - 5); // with "/show": 527
     Script(dir, longDir.substr(dir.Path().size() + 1) + "/show", "echo x > marker\n");
-    Pane pane;
-    pane.path = longDir;
-    ASSERT_EQ((pane.path + "/show").size(), 527u);
+    ASSERT_EQ((longDir + "/show").size(), 527u);
 
     PaintPattern();
     LeaveOpen(KeyScript().Idle(), [] { ShowError("path too long"); });
     std::vector<Uint8> refusal = ScreenBytes();
     PaintPattern();
-    LeaveOpen(Accept().Idle(), [&] { LaunchEntry(pane, "show"); });
+    LeaveOpen(Accept().Idle(), [&] { LaunchEntry(longDir, "show"); });
     EXPECT_EQ(ScreenBytes(), refusal);
 
     PaintPattern();
@@ -250,7 +249,7 @@ TEST_F(LaunchTest, RefusesAFullPathLongerThanTheBufferAndLaunchesNothing) {
     StdoutCapture out;
     {
         ScopedScript play(Accept().Press({A}));
-        LaunchEntry(pane, "show");
+        LaunchEntry(longDir, "show");
     }
     EXPECT_EQ(ScreenBytes(), before);
     EXPECT_EQ(out.Text(), "");
@@ -330,7 +329,7 @@ TEST_F(LaunchTest, WhenTheShellCannotStartRunsTheStartFileInHomeDir) {
     Script(dir, "right/travok.dge", "echo wrong start file\n");
     Ending ending = RunInChild([&] {
         ScopedScript play(Accept());
-        LaunchEntry(browser.panes[1], "show");
+        LaunchEntry(browser.panes[1].path, "show");
     });
     EXPECT_EQ(ending.status, 0);
     EXPECT_EQ(ending.output, "execute: " + right + "/show\nsync disc\nrelaunched ./travok.dge 0\n" +
@@ -356,7 +355,7 @@ TEST_F(LaunchTest, WhenTheRelaunchFailsTooEndsWithStatus1AfterOneLine) {
         Ending ending = RunInChild([&] {
             HomeDir = c.home;
             ScopedScript play(Accept());
-            LaunchEntry(browser.panes[1], "show");
+            LaunchEntry(browser.panes[1].path, "show");
         });
         EXPECT_EQ(ending.status, 1);
         EXPECT_EQ(ending.output,

@@ -1,8 +1,8 @@
 #include "dialogs/info.h"
 
 #include "app/browser.h"
-#include "app/format.h"
 #include "dialogs/popup.h"
+#include "screen/format.h"
 #include "support/capture.h"
 #include "support/flips.h"
 #include "support/key_script.h"

@@ -1,8 +1,8 @@
 #include "fileops/commands.h"
 
 #include "app/browser.h"
-#include "app/display.h"
 #include "fileops/progress.h"
+#include "screen/display.h"
 #include "support/capture.h"
 #include "support/pixels.h"
 #include "support/popup_record.h"

@@ -1,10 +1,10 @@
 #include "fileops/copy.h"
 
-#include "app/display.h"
-#include "app/format.h"
-#include "app/listing.h"
-#include "fileops/kernel.h"
 #include "fileops/progress.h"
+#include "fs/kernel.h"
+#include "fs/listing.h"
+#include "screen/display.h"
+#include "screen/format.h"
 #include "support/capture.h"
 #include "support/kernel_calls.h"
 #include "support/pixels.h"
@@ -68,40 +68,6 @@ mode_t Umask() {
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-TEST(BaseName, GivesTheLastComponentWithoutTrailingSlashes) {
-    struct Case {
-        const char* path;
-        const char* name;
-    } cases[] = {
-        {"/mnt/sd/file.txt", "file.txt"},
-        {"file", "file"},
-        {"/a/dir/", "dir"},
-        {"/a//dir//", "dir"},
-        {"/a/dir//sub//", "sub"},
-        {"", ""},
-        {"/", ""},
-        {"///", ""},
-    };
-    for (const Case& c : cases) {
-        char buffer[PathMax];
-        BaseName(buffer, c.path, sizeof buffer);
-        EXPECT_STREQ(buffer, c.name) << "path \"" << c.path << "\"";
-    }
-    char small[4];
-    BaseName(small, "/x/abc/", sizeof small);
-    EXPECT_STREQ(small, "abc");
-}
-
-TEST(BaseNameDeathTest, EndsTheProgramWhenTheNameDoesNotFit) {
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            char small[4];
-            BaseName(small, "/x/abcd", sizeof small);
-        },
-        testing::ExitedWithCode(1), "^error: BaseName\\(\\) buffer full\n$");
 }
 
 TEST(CopyFile, DrawsTheSegmentsEachSizeEarns) {

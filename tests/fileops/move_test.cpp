@@ -1,6 +1,6 @@
 #include "fileops/move.h"
 
-#include "fileops/kernel.h"
+#include "fs/kernel.h"
 #include "support/kernel_calls.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"

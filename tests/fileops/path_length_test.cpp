@@ -1,10 +1,10 @@
 // The length rule of every joined path, at its boundary: a directory and a
 // name whose lengths add up to 2046 are joined, at 2047 the join is refused.
 
-#include "app/listing.h"
 #include "fileops/copy.h"
 #include "fileops/delete.h"
 #include "fileops/move.h"
+#include "fs/listing.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
 

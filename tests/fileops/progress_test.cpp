@@ -1,7 +1,7 @@
 #include "fileops/progress.h"
 
-#include "app/display.h"
 #include "fileops/copy.h"
+#include "screen/display.h"
 #include "support/pixels.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // a full-screen popup made as tall as a negative height becomes in DrawText's
 // unsigned field. Checks
 // what every result must hold; a violation aborts.
-#include "app/display.h"
 #include "dialogs/popup.h"
+#include "screen/display.h"
 
 #include <cstdint>
 #include <cstdio>

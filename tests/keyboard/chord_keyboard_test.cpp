@@ -1,7 +1,7 @@
 #include "keyboard/chord_keyboard.h"
 
-#include "app/display.h"
 #include "keyboard/key_table.h"
+#include "screen/display.h"
 #include "support/chord_typing.h"
 #include "support/key_script.h"
 #include "support/literal.h"

@@ -1,9 +1,9 @@
 #include "keyboard/name_commands.h"
 
 #include "app/browser.h"
-#include "app/display.h"
 #include "dialogs/message.h"
 #include "keyboard/chord_keyboard.h"
+#include "screen/display.h"
 #include "support/capture.h"
 #include "support/chord_typing.h"
 #include "support/key_script.h"

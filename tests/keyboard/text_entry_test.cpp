@@ -1,7 +1,7 @@
 #include "keyboard/text_entry.h"
 
-#include "app/display.h"
 #include "keyboard/chord_keyboard.h"
+#include "screen/display.h"
 #include "support/capture.h"
 #include "support/chord_typing.h"
 #include "support/key_script.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fileops/kernel.h"
+#include "fs/kernel.h"
 
 // Installs kernel calls for the file operations while the object lives.
 class ScopedKernelCalls {

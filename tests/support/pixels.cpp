@@ -1,6 +1,6 @@
 #include "support/pixels.h"
 
-#include "app/display.h"
+#include "screen/display.h"
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";

@@ -1,8 +1,8 @@
 #include "support/popup_record.h"
 
-#include "app/display.h"
 #include "dialogs/message.h"
 #include "input/key_source.h"
+#include "screen/display.h"
 #include "support/screen_copy.h"
 
 #include <ftw.h>

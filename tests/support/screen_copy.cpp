@@ -1,6 +1,6 @@
 #include "support/screen_copy.h"
 
-#include "app/display.h"
+#include "screen/display.h"
 
 std::vector<Uint8> ScreenBytes() {
     std::vector<Uint8> bytes;

@@ -1,4 +1,4 @@
-#include "app/utf8.h"
+#include "screen/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "fileops/kernel.h"
+#include "fs/kernel.h"
 
 #include <fcntl.h>
 #include <stdio.h>

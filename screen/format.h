@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+// Size of the text buffers the commands build their messages and paths in.
+constexpr int TextBufferSize = 527;
+
 // printf into a buffer of the given size: a longer text is cut to size - 1
 // bytes, as the fixed message buffers of the commands cut it.
 inline std::string Format(size_t size, const char* format, ...)

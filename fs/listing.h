@@ -31,3 +31,7 @@ bool ListsAsDirectory(DIR* dir, const dirent* entry);
 inline bool IsDirectoryEntry(const std::string& name) {
     return name.find('/') != name.npos;
 }
+
+// What a command changed: the panes whose directories the browser lists
+// again after it, the other pane before the focused one.
+enum class Relist { Nothing, Focused, Other, Both };

@@ -1,6 +1,6 @@
-#include "app/display.h"
+#include "screen/display.h"
 
-#include "app/utf8.h"
+#include "screen/utf8.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app/listing.h"
+#include "fs/listing.h"
 
 #include "support/scratch_dir.h"
 

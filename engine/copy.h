@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/operation.h"
+
+#include <cstddef>
+#include <string>
+
+// Files are copied in blocks of this many bytes; the observer hears of each.
+constexpr size_t BlockSize = 1048576;
+
+// Copies sourceDirectory/name to destinationDirectory/name: a regular file's
+// bytes, or a directory with everything below it, depth first, each directory
+// created (mode 0775) before its contents and its subdirectories copied before
+// its files. A symbolic link is copied as what it names. Nothing is ever
+// overwritten or merged, a directory is never copied into itself or its own
+// subtree, and a link back to a directory being copied is not followed.
+// Stops at the first failure and returns it; what was copied until then stays.
+Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                 const std::string& name, const Observer& observer);
+
+// Copies the bytes of the regular file source into a new file destination.
+// Done when every byte was written and the new file closed.
+Failure CopyFileData(const std::string& destination, const std::string& source,
+                     const Observer& observer);

@@ -1,0 +1,29 @@
+#include "engine/move.h"
+
+#include "fs/kernel.h"
+#include "fs/paths.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                 const std::string& name) {
+    std::string destination, source;
+    if (!JoinPath(destination, destinationDirectory, name))
+        return Fail(FailureKind::PathTooLong, destinationDirectory, name);
+    // A dangling symbolic link is a name that exists.
+    struct stat st;
+    if (lstat(StatusPath(destination).c_str(), &st) == 0)
+        return Fail(FailureKind::Exists, destination);
+    if (!JoinPath(source, sourceDirectory, name))
+        return Fail(FailureKind::PathTooLong, sourceDirectory, name);
+    if (lstat(StatusPath(source).c_str(), &st) != 0)
+        return Fail(FailureKind::Status, source, "", errno);
+    if (RenameWithoutReplacing(source.c_str(), destination.c_str()) != 0) {
+        if (errno == EEXIST || errno == ENOTEMPTY)
+            return Fail(FailureKind::Exists, destination, "", errno);
+        return Fail(FailureKind::Rename, source, destination, errno);
+    }
+    return {};
+}

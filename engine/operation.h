@@ -1,0 +1,63 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The file operations draw nothing and read no buttons. They tell their
+// caller what they do through an Observer and return what went wrong as a
+// Failure; the caller shows it.
+
+enum class FailureKind {
+    None,            // done
+    Stopped,         // the observer answered "stop"
+    PathTooLong,     // a joined path would not fit into PathMax bytes
+    Exists,          // path: the destination is already there
+    Status,          // path: its status could not be read (error says why)
+    LeadsBack,       // path: a directory that is also otherPath, above it in the walk
+    IntoItself,      // path: a directory that holds otherPath, where the copy goes
+    CreateDirectory, // path: the new directory could not be made
+    UnknownType,     // neither a regular file, a directory nor a symbolic link
+    Open,            // path: the source could not be opened
+    Create,          // path: the new file could not be made
+    Read,            // path: reading the source failed
+    Write,           // path: writing or closing the new file failed
+    RemoveDirectory, // path: rmdir failed
+    Unlink,          // path: unlink failed
+    Rename,          // path: rename failed
+};
+
+struct Failure {
+    FailureKind kind = FailureKind::None;
+    std::string path;
+    std::string otherPath;
+    int error = 0; // errno of the call that failed, where one did
+};
+
+inline Failure Fail(FailureKind kind, const std::string& path = "",
+                    const std::string& otherPath = "", int error = 0) {
+    return {kind, path, otherPath, error};
+}
+
+inline bool Failed(const Failure& failure) {
+    return failure.kind != FailureKind::None;
+}
+
+// What an operation tells its caller while it works. Every member may be left
+// empty.
+struct Observer {
+    // The bytes of a regular file are about to be copied.
+    std::function<void(const std::string& source, off_t size)> fileStarted;
+    // One block of the file was written.
+    std::function<void(size_t bytes)> bytesDone;
+    // Asked before every entry and after every block: false stops the
+    // operation there, with FailureKind::Stopped.
+    std::function<bool()> goOn;
+};
+
+// The observer's answer; an observer without the question always goes on.
+inline bool GoOn(const Observer& observer) {
+    return !observer.goOn || observer.goOn();
+}

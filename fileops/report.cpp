@@ -1,0 +1,63 @@
+#include "fileops/report.h"
+
+#include "dialogs/message.h"
+#include "fs/listing.h"
+#include "screen/format.h"
+
+#include <cerrno>
+
+namespace {
+
+void PathError(const char* format, const Failure& failure) {
+    ShowPathError(Format(PathMax, format, failure.path.c_str()).c_str());
+}
+
+void PathsError(const char* format, const Failure& failure) {
+    ShowPathError(Format(PathMax, format, failure.path.c_str(), failure.otherPath.c_str()).c_str());
+}
+
+} // namespace
+
+void ReportFailure(const Failure& failure) {
+    switch (failure.kind) {
+    case FailureKind::None:
+    case FailureKind::Stopped:
+        return;
+    case FailureKind::PathTooLong:
+        return ShowError("path too long");
+    case FailureKind::Exists:
+        return PathError("%s already exists", failure);
+    case FailureKind::Status:
+        // Nothing there any more, or a link whose target is missing.
+        if (failure.error == ENOENT || failure.error == ENOTDIR)
+            return PathError("can't find %s", failure);
+        return PathError("can't read %s", failure);
+    case FailureKind::LeadsBack:
+        return PathsError("%s leads back to %s", failure);
+    case FailureKind::IntoItself:
+        return PathsError("can't copy %s into %s", failure);
+    case FailureKind::CreateDirectory:
+        return PathError("can't create dir %s", failure);
+    case FailureKind::UnknownType:
+        return ShowError("unknown file type");
+    case FailureKind::Open:
+        return PathError("can't open %s", failure);
+    case FailureKind::Create:
+        return PathError("can't create %s", failure);
+    case FailureKind::Read:
+        return PathError("read %s failed", failure);
+    case FailureKind::Write:
+        return PathError("write %s failed", failure);
+    case FailureKind::RemoveDirectory:
+        return ShowError("rmdir() failed");
+    case FailureKind::Unlink:
+        return ShowError("unlink() failed");
+    case FailureKind::Rename:
+        return ShowError("rename() failed");
+    }
+}
+
+int ReportOutcome(const Failure& failure) {
+    ReportFailure(failure);
+    return Failed(failure) ? 0 : 1;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Joins directory and name as "%s/%s" into path. Refuses a join whose two
+// parts, slash and terminating zero byte would not fit into PathMax bytes:
+// returns false then, and the caller says "path too long".
+bool JoinPath(std::string& path, const std::string& directory, const std::string& name);
+
+// The path to ask the file system about a listed entry: without the slash a
+// directory's name ends in. A trailing slash makes the kernel follow a
+// symbolic link even for lstat, so a link swapped in for a directory would
+// be taken for the directory it names.
+std::string StatusPath(const std::string& path);
+
+// Fills buffer with the last component of path, without trailing slashes;
+// empty for an empty path or one of slashes only. Ends the program with
+// status 1 when the component does not fit into size bytes.
+void BaseName(char* buffer, const char* path, size_t size);
