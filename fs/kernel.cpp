@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,10 +37,54 @@ void ResetKernelCalls() {
     Calls = {KernelCopyRange, KernelRenameNoReplace};
 }
 
+namespace {
+
+// Claims the free name to for an entry of the kind st gives: an empty
+// directory or an empty file, created exclusively.
+int MakePlaceholder(const char* to, const struct stat& st) {
+    if (S_ISDIR(st.st_mode))
+        return mkdir(to, 0700);
+    int fd = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    return 0;
+}
+
+// Takes the name back after a failed step, leaving errno as that step set it.
+void Undo(int (*remove)(const char*), const char* to) {
+    int error = errno;
+    remove(to);
+    errno = error;
+}
+
+} // namespace
+
 int RenameWithoutReplacing(const char* from, const char* to) {
     if (RenameNoReplace(from, to) == 0)
         return 0;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-        return rename(from, to);
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    // The kernel cannot refuse to replace here. A hard link takes the new name
+    // only while it is free; where there are none (FAT), an exclusive
+    // placeholder takes it, and the rename then replaces nothing but that.
+    struct stat st;
+    if (lstat(from, &st) != 0)
+        return -1;
+    if (!S_ISDIR(st.st_mode)) {
+        if (link(from, to) == 0) {
+            if (unlink(from) == 0)
+                return 0;
+            Undo(unlink, to);
+            return -1;
+        }
+        if (errno == EEXIST)
+            return -1;
+    }
+    if (MakePlaceholder(to, st) != 0)
+        return -1;
+    if (rename(from, to) == 0)
+        return 0;
+    Undo(S_ISDIR(st.st_mode) ? rmdir : unlink, to);
     return -1;
 }

@@ -15,10 +15,11 @@ struct KernelCalls {
 ssize_t CopyRange(int in, int out, size_t length);
 int RenameNoReplace(const char* from, const char* to);
 
-// rename() that never replaces an entry that appeared after the caller found
-// the name free; plain rename() only where the file system or the kernel does
-// not know how to refuse. Returns 0, or -1 with errno set (EEXIST, or
-// ENOTEMPTY from some file systems, when the target is there).
+// rename() that never replaces an entry, not even one that appeared after the
+// caller found the name free. Where the file system or the kernel cannot
+// refuse to replace, a hard link or an exclusive placeholder claims the name
+// first. Returns 0, or -1 with errno set (EEXIST, or ENOTEMPTY from some file
+// systems, when the target is there).
 int RenameWithoutReplacing(const char* from, const char* to);
 
 void SetKernelCalls(const KernelCalls& calls);
