@@ -2,6 +2,8 @@
 
 #include "screen/utf8.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +23,22 @@ const SDL_Color Blue = {0, 0, 255, 0};
 const SDL_Color Grey = {170, 170, 170, 0};
 const SDL_Color Black = {0, 0, 0, 0};
 
+namespace {
+
+// Opened without blocking, so that a FIFO or a device in the file's place
+// is refused at once instead of waiting for a writer.
+bool IsReadableFile(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return regular;
+}
+
+} // namespace
+
 int VisibleRowsFor(int lineHeight) {
     return 230 / (lineHeight + 1) - 2;
 }
@@ -36,11 +54,10 @@ bool InitGraphics() {
     if (TTF_Init() != 0)
         return false;
 
-    // SDL_ttf does not say why a font failed to open; first prove the file is there.
-    FILE* probe = fopen(FontPath.c_str(), "r");
-    if (!probe)
+    // SDL_ttf does not say why a font failed to open, and would wait forever
+    // on a FIFO: first prove the font is a regular file that can be read.
+    if (!IsReadableFile(FontPath))
         return false;
-    fclose(probe);
 
     MainFont = TTF_OpenFont(FontPath.c_str(), FontSize);
     SmallFont = TTF_OpenFont(FontPath.c_str(), FontSize - 2);

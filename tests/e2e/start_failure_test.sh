@@ -15,6 +15,16 @@ run_travok "$SCRATCH" -f "$SCRATCH/notes.ttf"
 expect_status 1
 expect_stdout "font file: $TRAVOK_FONT" "font file: $SCRATCH/notes.ttf" "error: init failed"
 
+# A FIFO or a directory in the font's place is refused at once: nothing
+# waits for a writer that never comes.
+mkfifo "$SCRATCH/pipe.ttf"
+mkdir "$SCRATCH/folder.ttf"
+for font in "$SCRATCH/pipe.ttf" "$SCRATCH/folder.ttf"; do
+    run_travok "$SCRATCH" -f "$font"
+    expect_status 1
+    expect_stdout "font file: $TRAVOK_FONT" "font file: $font" "error: init failed"
+done
+
 run_travok "$SCRATCH" -s 7 -s 12abc -s 15 -s x -f "$missing"
 expect_status 1
 expect_stdout "font file: $TRAVOK_FONT" "font size: 12" "font file: $missing" "error: init failed"
