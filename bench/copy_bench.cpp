@@ -1,11 +1,14 @@
 // Times one copy of SOURCE_DIR/NAME into DEST_DIR, either by travok's own
-// CopyEntry in this process (under SDL's dummy video driver, popups and all)
-// or by "cp -r --reflink=never" in a child process, and prints one line:
+// CopyEntry in this process (under SDL's dummy video driver, popups and all;
+// "travok-noflush" leaves out its flush of the file system) or by
+// "cp -r --reflink=never" in a child process ("cpsync": followed by sync, as
+// a copy that must last is), and prints one line:
 //   seconds=S peak_kib=K
 // peak_kib is the peak resident memory of whoever copied: this process for
 // travok, the cp process for cp.
 
 #include "fileops/copy.h"
+#include "fs/kernel.h"
 #include "screen/display.h"
 
 #include <sys/resource.h>
@@ -47,12 +50,18 @@ int RunCp(const std::string& source, const std::string& destination) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6 || (strcmp(argv[1], "travok") != 0 && strcmp(argv[1], "cp") != 0)) {
-        fputs("usage: travok_bench travok|cp FONT DEST_DIR SOURCE_DIR NAME\n", stderr);
+    const char* modes[] = {"travok", "travok-noflush", "cp", "cpsync"};
+    int mode = -1;
+    for (int i = 0; argc == 6 && i < 4; i++)
+        if (strcmp(argv[1], modes[i]) == 0)
+            mode = i;
+    if (mode < 0) {
+        fputs("usage: travok_bench travok|travok-noflush|cp|cpsync FONT DEST_DIR SOURCE_DIR NAME\n",
+              stderr);
         return 2;
     }
     std::string destination = argv[3], sourceDirectory = argv[4], name = argv[5];
-    bool travok = strcmp(argv[1], "travok") == 0;
+    bool travok = mode <= 1;
     if (travok) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         FontPath = argv[2];
@@ -62,9 +71,16 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (mode == 1) {
+        KernelCalls calls = {};
+        calls.flushFileSystem = [](int) { return 0; };
+        SetKernelCalls(calls);
+    }
     double start = Now();
     int ok = travok ? CopyEntry(destination, sourceDirectory, name)
                     : RunCp(sourceDirectory + "/" + name, destination);
+    if (mode == 3)
+        sync();
     double seconds = Now() - start;
     printf("seconds=%.6f peak_kib=%ld\n", seconds, PeakKib(travok ? RUSAGE_SELF : RUSAGE_CHILDREN));
     if (travok)

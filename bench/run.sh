@@ -1,13 +1,16 @@
 #!/bin/sh
 # bench/run.sh [BUILD_DIR]: times travok's copy (CopyEntry in process, under
-# SDL's dummy video driver) against "cp -r --reflink=never" on the same inputs
-# and prints the ratio travok/cp for
+# SDL's dummy video driver, flushed before it counts as done) against
+# "cp -r --reflink=never" and against "cp -r --reflink=never && sync" on the
+# same inputs, and prints the ratios for
 #   (a) one file of 512 MiB,
 #   (b) a tree of 2,000 files of 4 KiB in 20 directories,
-# and travok's peak memory copying (c) a tree 200 levels deep. Each copy runs
-# ROUNDS times (default 5), travok and cp taking turns, each after a sync and
-# into a fresh destination; the figures are the medians. The inputs go to
-# BENCH_DIR (default BUILD_DIR/bench-work, removed at the end).
+#   (d) a tree of 20,000 files of 1 KiB in 20 directories,
+# with the flush's share of travok's time (against the same copy without its
+# flush), and travok's peak memory copying (c) a tree 200 levels deep. Each
+# copy runs ROUNDS times (default 5), the copiers taking turns, each after a
+# sync and into a fresh destination; the figures are the medians. The inputs
+# go to BENCH_DIR (default BUILD_DIR/bench-work, removed at the end).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 build=$(cd "${1:-$root/build}" 2>/dev/null && pwd -P || echo "${1:-$root/build}")
@@ -32,6 +35,11 @@ mkdir "$in/tree"
 for d in $(seq -w 0 19); do
     mkdir "$in/tree/d$d"
     head -c $((100 * 4096)) /dev/urandom | (cd "$in/tree/d$d" && split -b 4096 -a 3 -d - f)
+done
+mkdir "$in/tree1k"
+for d in $(seq -w 0 19); do
+    mkdir "$in/tree1k/d$d"
+    head -c $((1000 * 1024)) /dev/urandom | (cd "$in/tree1k/d$d" && split -b 1024 -a 3 -d - f)
 done
 deep=$in/deep
 mkdir "$deep"
@@ -64,24 +72,29 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
-# compare LABEL NAME: the medians of both and their ratio.
+# compare LABEL NAME: the medians of each copier and the ratios.
 compare() {
-    : >"$work/travok.times"
-    : >"$work/cp.times"
+    for who in travok travok-noflush cp cpsync; do
+        : >"$work/$who.times"
+    done
     for _ in $(seq 1 "$rounds"); do
-        run travok "$2"
-        echo "$secs" >>"$work/travok.times"
-        run cp "$2"
-        echo "$secs" >>"$work/cp.times"
+        for who in travok travok-noflush cp cpsync; do
+            run "$who" "$2"
+            echo "$secs" >>"$work/$who.times"
+        done
     done
     t=$(median <"$work/travok.times")
+    n=$(median <"$work/travok-noflush.times")
     c=$(median <"$work/cp.times")
-    awk -v l="$1" -v t="$t" -v c="$c" \
-        'BEGIN { printf "%s: travok %.3f s, cp %.3f s, ratio travok/cp %.2f\n", l, t, c, t / c }'
+    s=$(median <"$work/cpsync.times")
+    awk -v l="$1" -v t="$t" -v n="$n" -v c="$c" -v s="$s" 'BEGIN {
+        printf "%s: travok %.3f s, cp %.3f s, cp && sync %.3f s; travok/cp %.2f, travok/(cp && sync) %.2f, flush %.0f%% of travok\n",
+            l, t, c, s, t / c, t / s, t > n ? 100 * (t - n) / t : 0 }'
 }
 
 compare "(a) one 512 MiB file" big.bin
 compare "(b) 2,000 files of 4 KiB in 20 directories" tree/
+compare "(d) 20,000 files of 1 KiB in 20 directories" tree1k/
 run travok deep/
 deepPeak=$peak
 run travok empty

@@ -6,6 +6,7 @@
 
 #include "engine/copy.h"
 
+#include "engine/remove.h"
 #include "fs/kernel.h"
 #include "fs/listing.h"
 #include "fs/paths.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -188,35 +191,124 @@ Failure CopyDirectory(const std::string& destination, const std::string& source,
     return failure;
 }
 
-Failure CopyWalk(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name, const Observer& observer, Ancestors& ancestors,
-                 bool top) {
-    if (!GoOn(observer))
-        return Fail(FailureKind::Stopped, sourceDirectory);
-    std::string destination, source;
+// Joins the name to both directories and reads the source's status: refused
+// when a path is too long, the destination is there, or the source cannot be
+// read.
+Failure Prepare(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                const std::string& name, std::string& destination, std::string& source,
+                struct stat& st) {
     if (!JoinPath(destination, destinationDirectory, name))
         return Fail(FailureKind::PathTooLong, destinationDirectory, name);
-    struct stat st;
     if (stat(StatusPath(destination).c_str(), &st) == 0)
         return Fail(FailureKind::Exists, destination);
     if (!JoinPath(source, sourceDirectory, name))
         return Fail(FailureKind::PathTooLong, sourceDirectory, name);
     if (stat(StatusPath(source).c_str(), &st) != 0)
         return Fail(FailureKind::Status, source, "", errno);
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
+        return Fail(FailureKind::UnknownType, source);
+    return {};
+}
+
+Failure CopyWalk(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                 const std::string& name, const Observer& observer, Ancestors& ancestors,
+                 bool top) {
+    if (!GoOn(observer))
+        return Fail(FailureKind::Stopped, sourceDirectory);
+    std::string destination, source;
+    struct stat st;
+    Failure failure = Prepare(destinationDirectory, sourceDirectory, name, destination, source, st);
+    if (Failed(failure))
+        return failure;
     if (S_ISDIR(st.st_mode))
         return CopyDirectory(destination, source, destinationDirectory, name, st, observer,
                              ancestors, top);
-    if (S_ISREG(st.st_mode))
-        return CopyFileData(destination, source, observer);
-    return Fail(FailureKind::UnknownType, source);
+    return CopyFileData(destination, source, observer);
+}
+
+// The failure as the user knows the entry: under its final name.
+Failure AsFinal(Failure failure, const std::string& partial, const std::string& destination) {
+    for (std::string* path : {&failure.path, &failure.otherPath})
+        if (path->compare(0, partial.size(), partial) == 0)
+            path->replace(0, partial.size(), destination);
+    return failure;
+}
+
+// Flushes the complete partial entry, gives it its final name without
+// replacing anything, and flushes the directory that holds it.
+Failure Publish(const std::string& partial, const std::string& destination,
+                const std::string& destinationDirectory, bool directory) {
+    Fd at(open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at || FlushFileSystem(at.get()) != 0)
+        return Fail(FailureKind::Write, partial, "", errno);
+    if (RenameWithoutReplacing(StatusPath(partial).c_str(), StatusPath(destination).c_str()) != 0)
+        return Fail(directory ? FailureKind::CreateDirectory : FailureKind::Create, partial, "",
+                    errno);
+    if (FlushDirectory(at.get()) != 0)
+        return Fail(FailureKind::Write, destination, "", errno);
+    return {};
+}
+
+bool IsThere(const std::string& path) {
+    struct stat st;
+    return lstat(StatusPath(path).c_str(), &st) == 0;
 }
 
 } // namespace
 
+std::string PartialName(const std::string& name) {
+    std::string partial = "." + name + ".partial";
+    if (partial.size() <= NAME_MAX)
+        return partial;
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char digits[17];
+    snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(".partial-") + digits;
+}
+
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer) {
+    if (!GoOn(observer))
+        return Fail(FailureKind::Stopped, sourceDirectory);
+    std::string destination, source;
+    struct stat st;
+    Failure failure = Prepare(destinationDirectory, sourceDirectory, name, destination, source, st);
+    if (Failed(failure))
+        return failure;
+    bool directory = S_ISDIR(st.st_mode);
+    std::string partialName = PartialName(StatusPath(name));
+    // Not held to PathMax: the user's paths are, and this one is a few bytes longer.
+    std::string partial = destinationDirectory + "/" + partialName + (directory ? "/" : "");
+
+    // What a copy cut off by a kill or a power cut left goes first.
+    if (IsThere(partial)) {
+        failure = RemoveTree(destinationDirectory, partialName, Observer());
+        if (Failed(failure))
+            return failure;
+    }
     Ancestors ancestors;
-    return CopyWalk(destinationDirectory, sourceDirectory, name, observer, ancestors, true);
+    if (directory)
+        failure = CopyDirectory(partial, source, destinationDirectory, name, st, observer,
+                                ancestors, true);
+    else
+        failure = CopyFileData(partial, source, observer);
+    if (!Failed(failure))
+        failure = Publish(partial, destination, destinationDirectory, directory);
+    if (!Failed(failure))
+        return {};
+    // Nothing is left under any name; a partial entry that this copy did not
+    // make (it could not create its own) is not this copy's to remove.
+    bool made =
+        !(failure.path == partial &&
+          (failure.kind == FailureKind::Create || failure.kind == FailureKind::CreateDirectory) &&
+          failure.error == EEXIST);
+    if (made && IsThere(partial))
+        RemoveTree(destinationDirectory, partialName, Observer());
+    return AsFinal(failure, partial, destination);
 }
 
 Failure CopyFileData(const std::string& destination, const std::string& source,

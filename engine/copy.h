@@ -14,9 +14,21 @@ constexpr size_t BlockSize = 1048576;
 // its files. A symbolic link is copied as what it names. Nothing is ever
 // overwritten or merged, a directory is never copied into itself or its own
 // subtree, and a link back to a directory being copied is not followed.
-// Stops at the first failure and returns it; what was copied until then stays.
+//
+// The entry is written under PartialName(name) beside its final place; only
+// when it is complete is the file system flushed, the entry renamed to its
+// final name without replacing, and the directory flushed, so that a kill or
+// a power cut at any moment leaves nothing incomplete under the final name. A
+// partial entry of the name left by such a cut is removed first. Stops at the
+// first failure and returns it, with paths under the final name; nothing of
+// the copy is left under any name then.
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer);
+
+// The name an entry is written under until it is complete: ".NAME.partial",
+// or ".partial-" and 16 hex digits of a hash of NAME when that is longer than
+// a name may be. name is given without a trailing slash.
+std::string PartialName(const std::string& name);
 
 // Copies the bytes of the regular file source into a new file destination.
 // Done when every byte was written and the new file closed.

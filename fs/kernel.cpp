@@ -9,7 +9,9 @@
 
 namespace {
 
-KernelCalls Calls = {KernelCopyRange, KernelRenameNoReplace};
+const KernelCalls RealCalls = {KernelCopyRange, KernelRenameNoReplace, KernelFlushFileSystem,
+                               KernelFlushDirectory};
+KernelCalls Calls = RealCalls;
 
 } // namespace
 
@@ -21,6 +23,14 @@ int KernelRenameNoReplace(const char* from, const char* to) {
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+int KernelFlushFileSystem(int fd) {
+    return syncfs(fd);
+}
+
+int KernelFlushDirectory(int fd) {
+    return fsync(fd);
+}
+
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
 }
@@ -29,12 +39,28 @@ int RenameNoReplace(const char* from, const char* to) {
     return Calls.renameNoReplace(from, to);
 }
 
+int FlushFileSystem(int fd) {
+    return Calls.flushFileSystem(fd);
+}
+
+int FlushDirectory(int fd) {
+    return Calls.flushDirectory(fd);
+}
+
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
+    if (!Calls.copyRange)
+        Calls.copyRange = RealCalls.copyRange;
+    if (!Calls.renameNoReplace)
+        Calls.renameNoReplace = RealCalls.renameNoReplace;
+    if (!Calls.flushFileSystem)
+        Calls.flushFileSystem = RealCalls.flushFileSystem;
+    if (!Calls.flushDirectory)
+        Calls.flushDirectory = RealCalls.flushDirectory;
 }
 
 void ResetKernelCalls() {
-    Calls = {KernelCopyRange, KernelRenameNoReplace};
+    Calls = RealCalls;
 }
 
 namespace {

@@ -2,18 +2,25 @@
 
 #include <sys/types.h>
 
-// The two kernel calls of the file operations that have a fall-back path,
-// behind one seam so that a test can make them fail as a file system without
-// the feature would. Outside the tests they go straight to the kernel.
+// The kernel calls of the file operations that have a fall-back path or
+// whose order matters, behind one seam so that a test can make them fail as a
+// file system without the feature would, or watch their order. Outside the
+// tests they go straight to the kernel; a member a test leaves empty does too.
 struct KernelCalls {
     // copy_file_range of up to length bytes from in to out at their offsets.
     ssize_t (*copyRange)(int in, int out, size_t length);
     // renameat2 with RENAME_NOREPLACE.
     int (*renameNoReplace)(const char* from, const char* to);
+    // syncfs: writes out everything of the file system that holds fd.
+    int (*flushFileSystem)(int fd) = nullptr;
+    // fsync of a directory, so that the entries made in it last.
+    int (*flushDirectory)(int fd) = nullptr;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
 int RenameNoReplace(const char* from, const char* to);
+int FlushFileSystem(int fd);
+int FlushDirectory(int fd);
 
 // rename() that never replaces an entry, not even one that appeared after the
 // caller found the name free. Where the file system or the kernel cannot
@@ -28,3 +35,5 @@ void ResetKernelCalls();
 // The kernel's own calls, for a test hook that passes some calls through.
 ssize_t KernelCopyRange(int in, int out, size_t length);
 int KernelRenameNoReplace(const char* from, const char* to);
+int KernelFlushFileSystem(int fd);
+int KernelFlushDirectory(int fd);

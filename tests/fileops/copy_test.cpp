@@ -14,13 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +66,19 @@ mode_t Umask() {
     mode_t mask = umask(0);
     umask(mask);
     return mask;
+}
+
+// The names in a directory, "." and ".." left out, in byte order.
+std::vector<std::string> Entries(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -284,8 +300,8 @@ TEST_F(CopyTreeTest, CopiesALinkAsWhatItNames) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-// The first failure ends the whole copy with its one message; what was
-// copied before it stays, nothing after it is copied.
+// The first failure ends the whole copy with its one message, and takes
+// away what was copied before it: nothing is left under any name.
 TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
     dir.Dir("src/a");
     dir.Dir("src/b");
@@ -297,11 +313,8 @@ TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
-    EXPECT_EQ(ReadFile(dir / "out/src/a/m"), "am");
-    EXPECT_FALSE(Exists(dir / "out/src/a/pipe"));
-    EXPECT_FALSE(Exists(dir / "out/src/a/x"));
-    EXPECT_FALSE(Exists(dir / "out/src/b"));
-    EXPECT_FALSE(Exists(dir / "out/src/f"));
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(dir / "src/a/m"), "am");
 }
 
 TEST_F(CopyTreeTest, NeverOverwritesOrWritesThroughALink) {
@@ -381,8 +394,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(
         ShowedMessages(out, {WithPath(dir / "src//a//back" + " leads back to " + dir / "src/")}));
-    EXPECT_TRUE(Exists(dir / "out/src/a"));
-    EXPECT_FALSE(Exists(dir / "out/src/a/back"));
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
 
     ScratchDir other;
     other.Dir("src");
@@ -392,7 +404,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(
         out, {WithPath("can't copy " + other / "src//up" + " into " + dir / "out2/src/")}));
-    EXPECT_FALSE(Exists(dir / "out2/src/up"));
+    EXPECT_EQ(Entries(dir / "out2"), std::vector<std::string>{});
 }
 
 TEST_F(CopyTreeTest, ReportsAnEntryWhoseStatusCannotBeRead) {
@@ -426,9 +438,7 @@ TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
     ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't open " + dir / "src//m")}));
-    EXPECT_EQ(ReadFile(dir / "out/src/a/x"), "x"); // the partial copy stays
-    EXPECT_FALSE(Exists(dir / "out/src/m"));
-    EXPECT_FALSE(Exists(dir / "out/src/z"));
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{}); // no partial copy stays
 
     out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "f"); });
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create " + dir / "locked/f")}));

@@ -1,0 +1,178 @@
+// A copy is written under a partial name and takes its final name only when
+// it is complete and flushed, so a kill at any moment leaves nothing that
+// looks finished and is not.
+
+#include "engine/copy.h"
+
+#include "fs/kernel.h"
+#include "fs/paths.h"
+
+#include "support/kernel_calls.h"
+#include "support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool IsThere(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Bytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++)
+        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4093) & 0xFF);
+    return bytes;
+}
+
+std::vector<std::string> Calls;
+
+TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
+    Calls.clear();
+    KernelCalls calls = {};
+    calls.renameNoReplace = [](const char* from, const char* to) {
+        Calls.push_back(std::string("rename ") +
+                        (IsThere(to) ? "onto something" : "to a free name"));
+        return KernelRenameNoReplace(from, to);
+    };
+    calls.flushFileSystem = [](int fd) {
+        Calls.push_back("flush file system");
+        return KernelFlushFileSystem(fd);
+    };
+    calls.flushDirectory = [](int fd) {
+        Calls.push_back("flush directory");
+        return KernelFlushDirectory(fd);
+    };
+    ScopedKernelCalls seam(calls);
+    ScratchDir dir;
+    dir.Dir("to");
+    dir.Dir("tree/sub");
+    dir.File("tree/sub/a", "a");
+    dir.File("big", Bytes(2 * BlockSize + 1, 1));
+    for (const char* name : {"big", "tree/"}) {
+        SCOPED_TRACE(name);
+        Calls.clear();
+        std::string final = dir / "to/" + name;
+        std::string partial = dir / "to/" + PartialName(StatusPath(name));
+        Observer observer;
+        bool watched = false;
+        observer.bytesDone = [&](size_t) {
+            watched = true;
+            EXPECT_TRUE(IsThere(partial));
+            EXPECT_FALSE(IsThere(final));
+        };
+        Failure failure = CopyTree(dir / "to", dir.Path(), name, observer);
+        EXPECT_FALSE(Failed(failure)) << failure.path;
+        EXPECT_TRUE(watched);
+        EXPECT_EQ(Calls, (std::vector<std::string>{"flush file system", "rename to a free name",
+                                                   "flush directory"}));
+        EXPECT_FALSE(IsThere(partial));
+    }
+    EXPECT_EQ(ReadFile(dir / "to/big"), Bytes(2 * BlockSize + 1, 1));
+    EXPECT_EQ(ReadFile(dir / "to/tree/sub/a"), "a");
+}
+
+TEST(PowerCut, AFailedFlushLeavesNothingUnderAnyName) {
+    KernelCalls calls = {};
+    calls.flushFileSystem = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    ScopedKernelCalls seam(calls);
+    ScratchDir dir;
+    dir.Dir("to");
+    dir.File("f", "data");
+    Failure failure = CopyTree(dir / "to", dir.Path(), "f", Observer());
+    EXPECT_EQ(failure.kind, FailureKind::Write);
+    EXPECT_EQ(failure.path, dir / "to/f");
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_FALSE(IsThere(dir / "to/f"));
+    EXPECT_FALSE(IsThere(dir / "to/.f.partial"));
+}
+
+TEST(PowerCut, PartialNames) {
+    EXPECT_EQ(PartialName("song.mp3"), ".song.mp3.partial");
+    std::string longest(255 - 9, 'n');
+    EXPECT_EQ(PartialName(longest), "." + longest + ".partial");
+    std::string longer(255 - 8, 'n');
+    std::string hashed = PartialName(longer);
+    EXPECT_EQ(hashed.size(), 9u + 16u);
+    EXPECT_EQ(hashed.compare(0, 9, ".partial-"), 0);
+    EXPECT_NE(PartialName(std::string(255, 'n')), hashed);
+}
+
+// Runs the copy in a child, kills it after a random pause, and checks what
+// is left: the final name holds the whole copy or is not there, and the next
+// copy of the same entry succeeds, removes the partial entry and is equal.
+void KillAtRandomMoments(const ScratchDir& dir, const std::string& name,
+                         const std::function<bool(const std::string&)>& equal, int maxMicros) {
+    std::mt19937 random(12345);
+    int cut = 0; // runs killed before the copy had its final name
+    for (int run = 0; run < 20; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        std::string into = dir / ("into" + std::to_string(run));
+        ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CopyTree(into, dir.Path(), name, Observer());
+            _exit(0);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, maxMicros)(random)));
+        kill(child, SIGKILL);
+        int status;
+        waitpid(child, &status, 0);
+
+        std::string final = into + "/" + StatusPath(name);
+        if (IsThere(final)) {
+            EXPECT_TRUE(equal(final)) << "incomplete under its final name";
+            continue;
+        }
+        cut++;
+        Failure failure = CopyTree(into, dir.Path(), name, Observer());
+        EXPECT_FALSE(Failed(failure)) << failure.path;
+        EXPECT_TRUE(equal(final));
+        EXPECT_FALSE(IsThere(into + "/" + PartialName(StatusPath(name))));
+    }
+    EXPECT_GT(cut, 0) << "no kill came before the copy was done";
+}
+
+TEST(PowerCut, AKilledCopyOfABigFileLeavesNothingIncomplete) {
+    ScratchDir dir;
+    std::string bytes = Bytes(24 * BlockSize + 17, 2);
+    dir.File("big", bytes);
+    KillAtRandomMoments(
+        dir, "big", [&](const std::string& path) { return ReadFile(path) == bytes; }, 40000);
+}
+
+TEST(PowerCut, AKilledCopyOfATreeLeavesNothingIncomplete) {
+    ScratchDir dir;
+    const int files = 200;
+    dir.Dir("tree");
+    for (int i = 0; i < files; i++)
+        dir.File("tree/f" + std::to_string(i), Bytes(1024 + i, i));
+    auto equal = [&](const std::string& path) {
+        for (int i = 0; i < files; i++)
+            if (ReadFile(path + "/f" + std::to_string(i)) != Bytes(1024 + i, i))
+                return false;
+        return true;
+    };
+    KillAtRandomMoments(dir, "tree/", equal, 30000);
+}
+
+} // namespace
