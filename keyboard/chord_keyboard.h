@@ -5,7 +5,8 @@
 // The on-screen chord keyboard: the direction keys, held, choose one of nine
 // cells; X, Y, B or A types one of the cell's four characters; L and R switch
 // the layer. It reads the keys itself (through ReadKeyState), with the same
-// key for each button as the button poller, and keeps its own chord memory.
+// key for each button as the button poller, and keeps its own chord memory,
+// which only TakeHeldChordKeys fills from the poller's last state.
 
 constexpr int KeyboardImageCount = 18;
 constexpr int KeyboardSize = 150;    // the keyboard area is 150 x 150 pixels
@@ -53,3 +54,10 @@ void DrawKeyboard();
 // Reads the keys once: 0 nothing, 1 Select, 2 Start, otherwise a KeyTable code.
 // Does not pump SDL events.
 int ReadChordKey();
+
+// Counts the chord keys that ButtonState.current holds down as a chord that
+// is already taken, so that nothing is typed until they are let go. The text
+// entry calls it after the wait that opens it: that wait ends once no button
+// fires, which leaves a face button that opened the entry (with Select,
+// which is let go first) still down, and its first read would type it.
+void TakeHeldChordKeys();

@@ -72,6 +72,7 @@ int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, co
         text.resize(std::max(capacity - 1, 0));
 
     WaitButtonsReleased();
+    TakeHeldChordKeys();
     for (;;) {
         FrameDelay(10);
         Edit edit = ApplyCode(text, capacity, ReadChordKey());

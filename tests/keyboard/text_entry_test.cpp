@@ -237,6 +237,28 @@ TEST_F(TextEntry, StaysHiddenUntilSelectIsReleased) {
     EXPECT_EQ(DelaysTaken(), 1);
 }
 
+TEST_F(TextEntry, TheButtonThatOpenedTheEntryIsNotTyped) {
+    // Select let go a poll before X or Y, as fingers do: the wait ends on
+    // that poll, and the first frame still finds the face button down.
+    struct Case {
+        Button opener;
+        std::string initial;
+        std::string typed, output;
+    };
+    const Case cases[] = {
+        {X, "report.txt", "", "report.txt"}, // X in the centre cell is backspace
+        {Y, "", "abc", "abc"},               // Y there types "m"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        SetUp();
+        Keys keys;
+        keys.script = KeyScript().Hold({Select, c.opener}).Hold({c.opener}, 2).Idle();
+        Entry entry = RunEntry(keys.Type(c.typed).Finish(), c.initial);
+        EXPECT_EQ(entry.output, c.output);
+    }
+}
+
 TEST_F(TextEntry, NextEntryKeepsTheLayerAndTheChordThatEndedTheLastOne) {
     Keys first = Keys().Press({L}).Press({R}).Finish(); // ends in layer 3, Start down
     EXPECT_EQ(RunEntry(first, "").output, "");
