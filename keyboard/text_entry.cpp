@@ -6,6 +6,7 @@
 #include "keyboard/chord_keyboard.h"
 #include "keyboard/key_table.h"
 #include "screen/display.h"
+#include "screen/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +15,10 @@ namespace {
 
 enum class Edit { Continue, Finish };
 
-// Applies one frame's code to the text by the editing rules. A character is
-// one byte; the text never holds more than capacity of them.
+// Applies one frame's code to the text by the editing rules. The text never
+// holds more than capacity bytes. A typed character is one byte, but a given
+// name may hold longer UTF-8 characters: backspace removes the whole last
+// one, so that no name is left with half a character.
 Edit ApplyCode(std::string& text, int capacity, int code) {
     if (code >= FirstPrintable) {
         if (static_cast<int>(text.size()) < capacity)
@@ -24,7 +27,7 @@ Edit ApplyCode(std::string& text, int capacity, int code) {
             text.back() = static_cast<char>(code);
     } else if (code == CodeBackspace) {
         if (!text.empty())
-            text.pop_back();
+            text.erase(CharacterStart(text, text.size()));
     } else if (code == CodeClear) {
         text.clear();
     } else if (code == CodeEnter || code == CodeStart) {
