@@ -32,7 +32,7 @@ extern int cellColumn;               // 0 Left, 1 no horizontal direction, 2 Rig
 extern int cellRow;                  // 0 Up, 1 no vertical direction, 2 Down
 extern int numsBit;                  // layer bit of weight 2, toggled by L
 extern int capsBit;                  // layer bit of weight 1, toggled by R
-extern int chordKeysDown;            // a chord key was down at the end of the last read
+extern int chordKeysDown;            // a chord key was down at the last read or entry start
 
 // Loads the eighteen pictures from the directory unless they are loaded.
 // Returns 1. A picture that cannot be loaded, or whose path is longer than
