@@ -115,10 +115,16 @@ void ReadMountFields(FILE* df, Fields& fields) {
             SplitFields(line, fields, FieldCount);
 }
 
-void ReadLastLine(FILE* in, char (&last)[CommandLineSize]) {
-    char line[CommandLineSize];
-    while (fgets(line, sizeof line, in))
-        memcpy(last, line, strlen(line) + 1);
+void ReadRecord(FILE* in, char (&record)[CommandLineSize]) {
+    char piece[CommandLineSize];
+    size_t n = fread(piece, 1, sizeof piece - 1, in);
+    if (n == 0)
+        return;
+    piece[n] = '\0';
+    memcpy(record, piece, n + 1);
+    // The rest is read away, so that the writer never finds its pipe closed.
+    while (fread(piece, 1, sizeof piece, in) > 0) {
+    }
 }
 
 std::string DiskUsageText(const Fields& fields) {
@@ -126,11 +132,15 @@ std::string DiskUsageText(const Fields& fields) {
                   fields[3], fields[4]);
 }
 
-std::string DirectoryTotalText(const char* lastLine, const char* directory) {
+std::string DirectoryTotalText(const char* record, const char* directory) {
+    // The size ends at du's tab; the path is split off as the other fields
+    // are, so it ends at its first blank, tab or newline.
+    const char* tab = strchr(record, '\t');
     Fields fields = {};
-    if (SplitFields(lastLine, fields, FieldCount) < 2)
+    if (!tab || SplitFields(record, fields, FieldCount) < 2)
         return Format(CommandLineSize, "du printed no total for\n%s", directory);
-    return Format(CommandLineSize, "%s\n  total %s", fields[1], fields[0]);
+    std::string size(record, tab);
+    return Format(CommandLineSize, "%s\n  total %s", fields[1], size.c_str());
 }
 
 void ReadDiskFields(Fields& fields) {
@@ -139,12 +149,13 @@ void ReadDiskFields(Fields& fields) {
         ReadMountFields(df.get(), fields);
 }
 
-void ReadDirectoryTotal(const char* directory, char (&last)[CommandLineSize]) {
-    last[0] = '\0';
-    const char* const argv[] = {"du", "-h", "--", directory, nullptr};
+void ReadDirectoryTotal(const char* directory, char (&record)[CommandLineSize]) {
+    record[0] = '\0';
+    // With -s the total is du's only record, whatever the path holds.
+    const char* const argv[] = {"du", "-s", "-h", "--", directory, nullptr};
     ChildOutput du;
     if (StartProgram(argv, du))
-        ReadLastLine(du.out, last);
+        ReadRecord(du.out, record);
 }
 
 int ShowFileInfo(int width, int height, const char* path) {
@@ -184,9 +195,9 @@ int ShowDiskInfo(int width, int height, const char* directory) {
     ReadDiskFields(fields);
     DrawText(Box(fx + 10, y1, width - 20, h1), DiskUsageText(fields).c_str());
 
-    char last[CommandLineSize];
-    ReadDirectoryTotal(directory, last);
-    DrawText(Box(fx + 10, y1 + h1, width - 20, h1), DirectoryTotalText(last, directory).c_str());
+    char record[CommandLineSize];
+    ReadDirectoryTotal(directory, record);
+    DrawText(Box(fx + 10, y1 + h1, width - 20, h1), DirectoryTotalText(record, directory).c_str());
 
     int okWidth = TextWidth(MainFont, OkLabel);
     DrawOkButton(fx + (width - okWidth) / 2, 230 - fy - LineHeight);

@@ -8,7 +8,7 @@
 // The two information popups of the browser: "File Info" for the selected
 // entry (path, size, modification time in UTC) and "Disk Info" for the file
 // system mounted under /mnt (from "df -h") and the pane's directory (from
-// du -h). Both are modal, centred, closed with A or B, and put the screen
+// du -s -h). Both are modal, centred, closed with A or B, and put the screen
 // back as it was.
 
 constexpr int FileInfoWidth = 200;
@@ -28,7 +28,7 @@ using Fields = char[FieldCount][FieldSize];
 // (after printing "error: too large popup"; nothing is drawn).
 int ShowFileInfo(int width, int height, const char* path);
 
-// Shows "Reading..." while "df -h" and du -h run, then the size, use and free
+// Shows "Reading..." while "df -h" and du -s -h run, then the size, use and free
 // space of the file system under /mnt and the directory's total until A or B
 // is pressed. Returns 1 after it was acknowledged, 0 when it is too large.
 int ShowDiskInfo(int width, int height, const char* directory);
@@ -54,22 +54,23 @@ std::string FileInfoText(const char* path);
 // that contains "/mnt" into the fields; a later one overwrites an earlier one.
 void ReadMountFields(FILE* df, Fields& fields);
 
-// Reads the output in pieces of at most 261 bytes and keeps the last one;
-// last is left as it is when nothing is read.
-void ReadLastLine(FILE* in, char (&last)[CommandLineSize]);
+// Keeps the first 261 bytes of the output, du's one record, and reads the
+// rest away; record is left as it is when nothing is read.
+void ReadRecord(FILE* in, char (&record)[CommandLineSize]);
 
 // The first Disk Info text: size, used, available and use of the fields.
 std::string DiskUsageText(const Fields& fields);
 
-// The second Disk Info text: the path and the total from du's last line, or,
-// when that line holds no size and path, a text that says so.
-std::string DirectoryTotalText(const char* lastLine, const char* directory);
+// The second Disk Info text: the path and the total of du's record (the size
+// is the text before its first tab, the path its second field), or, when the
+// record holds no size and path, a text that says so.
+std::string DirectoryTotalText(const char* record, const char* directory);
 
 // Runs "df -h" through the shell and reads its fields (see ReadMountFields).
 // A command that cannot be started leaves the fields as they are.
 void ReadDiskFields(Fields& fields);
 
-// Runs du -h on the directory, handed over as one argument without a shell,
-// and keeps its last line of output; last stays empty when it prints nothing
-// or cannot be started.
-void ReadDirectoryTotal(const char* directory, char (&last)[CommandLineSize]);
+// Runs du -s -h on the directory, handed over as one argument without a
+// shell, and keeps its record (see ReadRecord); record stays empty when it
+// prints nothing or cannot be started.
+void ReadDirectoryTotal(const char* directory, char (&record)[CommandLineSize]);

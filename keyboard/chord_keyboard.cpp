@@ -143,3 +143,9 @@ int ReadChordKey() {
             chordKeysDown = 1;
     return result;
 }
+
+void TakeHeldChordKeys() {
+    for (Button key : ChordKeys)
+        if (ButtonState.current[key])
+            chordKeysDown = 1;
+}

@@ -5,7 +5,8 @@
 // The on-screen chord keyboard: the direction keys, held, choose one of nine
 // cells; X, Y, B or A types one of the cell's four characters; L and R switch
 // the layer. It reads the keys itself (through ReadKeyState), with the same
-// key for each button as the button poller, and keeps its own chord memory.
+// key for each button as the button poller, and keeps its own chord memory,
+// which only TakeHeldChordKeys fills from the poller's last state.
 
 constexpr int KeyboardImageCount = 18;
 constexpr int KeyboardSize = 150;    // the keyboard area is 150 x 150 pixels
@@ -31,7 +32,7 @@ extern int cellColumn;               // 0 Left, 1 no horizontal direction, 2 Rig
 extern int cellRow;                  // 0 Up, 1 no vertical direction, 2 Down
 extern int numsBit;                  // layer bit of weight 2, toggled by L
 extern int capsBit;                  // layer bit of weight 1, toggled by R
-extern int chordKeysDown;            // a chord key was down at the end of the last read
+extern int chordKeysDown;            // a chord key was down at the last read or entry start
 
 // Loads the eighteen pictures from the directory unless they are loaded.
 // Returns 1. A picture that cannot be loaded, or whose path is longer than
@@ -53,3 +54,10 @@ void DrawKeyboard();
 // Reads the keys once: 0 nothing, 1 Select, 2 Start, otherwise a KeyTable code.
 // Does not pump SDL events.
 int ReadChordKey();
+
+// Counts the chord keys that ButtonState.current holds down as a chord that
+// is already taken, so that nothing is typed until they are let go. The text
+// entry calls it after the wait that opens it: that wait ends once no button
+// fires, which leaves a face button that opened the entry (with Select,
+// which is let go first) still down, and its first read would type it.
+void TakeHeldChordKeys();

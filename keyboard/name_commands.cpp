@@ -2,6 +2,7 @@
 
 #include "dialogs/message.h"
 #include "fs/kernel.h"
+#include "fs/paths.h"
 #include "keyboard/text_entry.h"
 #include "screen/format.h"
 
@@ -37,14 +38,20 @@ void ShowExists(const std::string& name) {
 }
 
 // True when the typed name may be given to a new entry in the pane's
-// directory; otherwise shows why not. A pane whose directory is gone must not
-// have the name land wherever the process stands now.
-bool MayTake(const std::string& name, bool inPane) {
+// directory, with path set to the two joined; otherwise shows why not. A
+// pane whose directory is gone must not have the name land wherever the
+// process stands now.
+bool MayTake(const std::string& directory, const std::string& name, bool inPane,
+             std::string& path) {
     if (!inPane) {
         ShowError("chdir() failed");
         return false;
     }
-    if (NameExists(name)) {
+    if (!JoinPath(path, directory, name)) {
+        ShowError("path too long");
+        return false;
+    }
+    if (NameExists(path)) {
         ShowExists(name);
         return false;
     }
@@ -56,9 +63,10 @@ bool MayTake(const std::string& name, bool inPane) {
 Relist MakeDirectory(const std::string& directory) {
     std::string name = AskName("create dir", "");
     bool inPane = chdir(directory.c_str()) == 0;
-    if (name.empty() || !MayTake(name, inPane))
+    std::string path;
+    if (name.empty() || !MayTake(directory, name, inPane, path))
         return Relist::Nothing;
-    if (mkdir(name.c_str(), 0755) == -1) {
+    if (mkdir(path.c_str(), 0755) == -1) {
         ShowError("mkdir() failed");
         return Relist::Nothing;
     }
@@ -75,10 +83,15 @@ Relist RenameSelected(const std::string& directory, const std::string& entry) {
 
     std::string name = AskName("rename", old.c_str());
     bool inPane = chdir(directory.c_str()) == 0;
-    if (name.empty() || name == old || !MayTake(name, inPane))
+    std::string from, to;
+    if (name.empty() || name == old || !MayTake(directory, name, inPane, to))
         return Relist::Nothing;
+    if (!JoinPath(from, directory, old)) {
+        ShowError("path too long");
+        return Relist::Nothing;
+    }
     printf("rename: %s to %s\n", old.c_str(), name.c_str());
-    if (RenameWithoutReplacing(old.c_str(), name.c_str()) == 0)
+    if (RenameWithoutReplacing(from.c_str(), to.c_str()) == 0)
         return Relist::Focused;
     if (errno == EEXIST || errno == ENOTEMPTY)
         ShowExists(name);

@@ -6,10 +6,11 @@
 
 // The two commands that ask for a name with the text entry. Both work in the
 // focused pane's directory, which they make the working directory (and leave
-// it so), take the typed text as a path relative to it, report failures in an
-// "Error" popup, print what they did and have the focused pane listed again
-// after a success. An empty text (and for rename the unchanged name) does
-// nothing.
+// it so), join the typed text to it as "%s/%s" (so "a/b" is b inside a, "/x"
+// is x inside the directory and "../x" is x beside it), report failures in an
+// "Error" popup, print what they did with the text as typed and have the
+// focused pane listed again after a success. An empty text (and for rename
+// the unchanged name) does nothing.
 
 // Select+Y: makes a directory of the typed name, mode 755.
 Relist MakeDirectory(const std::string& directory);

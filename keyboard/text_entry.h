@@ -6,10 +6,11 @@
 // the chord keyboard in the bottom-right corner of the screen. It starts from
 // the first capacity - 1 characters of initialText, appends typed characters
 // (the one that fills the text to capacity is overwritten by the next), removes
-// the last character on code 8, clears on code 12, and ends on Start or code
-// 13, leaving the text in output. There is no cancel: a caller treats an empty
-// or unchanged text as doing nothing. capacity is at least 1.
-// Returns 1 when the dialog ran; 0 (after printing "error: too large popup",
-// with nothing drawn and output untouched) for a popup larger than the screen.
+// the last (UTF-8) character on code 8, clears on code 12, and ends on Start or
+// code 13, leaving the text in output. The field shows the characters before
+// the cursor, at most visibleChars and as many as fit, and the cursor cell. There is no cancel: a
+// caller treats an empty or unchanged text as doing nothing. capacity is at least 1. Returns 1 when
+// the dialog ran; 0 (after printing "error: too large popup", with nothing drawn and output
+// untouched) for a popup larger than the screen.
 int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, const char* title,
              const char* initialText, std::string& output);

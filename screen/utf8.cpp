@@ -54,3 +54,13 @@ std::string ValidUtf8(const char* text) {
     }
     return out;
 }
+
+size_t CharacterStart(const std::string& text, size_t end) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(text.c_str());
+    // A sequence is at most four bytes; SequenceLength stops at the zero byte
+    // after the text, so it never reads past it.
+    for (size_t length = 2; length <= 4 && length <= end; length++)
+        if (SequenceLength(s + end - length) == static_cast<int>(length))
+            return end - length;
+    return end - 1;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // File names are bytes and may hold anything; SDL_ttf reads past the end of a
@@ -7,3 +8,9 @@
 // passed through this first: each byte that does not begin a well-formed
 // sequence becomes U+FFFD, everything else is kept as it is.
 std::string ValidUtf8(const char* text);
+
+// Where the character that ends just before byte end of the text begins: at
+// the well-formed sequence that ends there, or else at the byte before end,
+// so that a byte of no sequence counts as a character of its own. end is at
+// least 1 and at most the text's size.
+size_t CharacterStart(const std::string& text, size_t end);

@@ -204,6 +204,16 @@ press_with_select() {
     key_up Select
 }
 
+# roll_with_select BUTTON: like press_with_select, but Select is let go a
+# moment before BUTTON, as fingers do.
+roll_with_select() {
+    key_down Select
+    key_down "$1"
+    key_up Select
+    pause
+    key_up "$1"
+}
+
 # hold BUTTON SECONDS: holds BUTTON down for SECONDS.
 hold() {
     xdotool keydown "$(button_key "$1")" || fail "xdotool keydown $1"

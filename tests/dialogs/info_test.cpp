@@ -197,21 +197,24 @@ TEST(DiskInfo, FirstTextHasTheLastDfLineThatMentionsMnt) {
     }
 }
 
-TEST(DiskInfo, SecondTextHasThePathAndTotalOfDusLastLine) {
+TEST(DiskInfo, SecondTextHasThePathAndTotalOfDusRecord) {
     struct Case {
         const char* what;
         std::string output;
         std::string text;
     } cases[] = {
-        {"total last", "4.0K\t/mnt/sd/a/b\n16K\t/mnt/sd/a\n", "/mnt/sd/a\n  total 16K"},
+        {"a record", "16K\t/mnt/sd/a\n", "/mnt/sd/a\n  total 16K"},
         {"path with a blank", "8.0K\t/mnt/sd/my dir\n", "/mnt/sd/my\n  total 8.0K"},
+        {"path with a newline", "8.0K\t/mnt/sd/new\nline\n", "/mnt/sd/new\n  total 8.0K"},
+        {"record longer than 261 bytes", "1.5M\t/mnt/sd/" + std::string(300, 'x') + "\n",
+         "/mnt/sd/" + std::string(41, 'x') + "\n  total 1.5M"},
         {"nothing printed", "", "du printed no total for\n/mnt/sd/a"},
         {"no path", "16K\n", "du printed no total for\n/mnt/sd/a"},
     };
     for (const Case& c : cases) {
-        char last[CommandLineSize] = "";
-        ReadCanned(c.output, [&](FILE* in) { ReadLastLine(in, last); });
-        EXPECT_EQ(DirectoryTotalText(last, "/mnt/sd/a"), c.text) << c.what;
+        char record[CommandLineSize] = "";
+        ReadCanned(c.output, [&](FILE* in) { ReadRecord(in, record); });
+        EXPECT_EQ(DirectoryTotalText(record, "/mnt/sd/a"), c.text) << c.what;
     }
 }
 
@@ -231,6 +234,16 @@ TEST(DiskInfo, HandsTheDirectoryToDuAsOneArgumentWithoutAShell) {
     EXPECT_NE(line.find_first_of("0123456789"), std::string::npos) << line;
     EXPECT_EQ(line.substr(line.find('\t') + 1), dir / name + "\n");
     EXPECT_FALSE(Exists(dir / "canary"));
+
+    // A newline in the path, and a subdirectory that du would list first: the
+    // total is still found, and the path is shown up to the newline.
+    dir.Dir("new\nline/sub");
+    dir.File("new\nline/sub/file", std::string(5000, 'x'));
+    ReadDirectoryTotal((dir / "new\nline").c_str(), last);
+    std::string text = DirectoryTotalText(last, (dir / "new\nline").c_str());
+    std::string start = dir / "new" + "\n  total ";
+    EXPECT_EQ(text.substr(0, start.size()), start) << text;
+    EXPECT_NE(text.find_first_of("0123456789", start.size()), std::string::npos) << text;
 
     // A du that cannot be started prints nothing.
     std::string path = getenv("PATH");
@@ -313,7 +326,7 @@ TEST(DiskInfo, ShowsTheFileSystemMountedUnderMnt) {
     ASSERT_EQ(df[5], card.path);
     std::string first =
         "Size: " + df[1] + "  Used: " + df[2] + "  Avail: " + df[3] + "\n  " + df[4] + " used";
-    std::vector<std::string> du = Words(LastLineOf("du -h " + card.path));
+    std::vector<std::string> du = Words(LastLineOf("du -s -h " + card.path));
     ASSERT_EQ(du.size(), 2u);
     std::string second = du[1] + "\n  total " + du[0];
 

@@ -54,11 +54,11 @@ void CheckReaders(std::string output) {
     FILE* du = fmemopen(&output[0], output.size(), "r");
     if (!du)
         return;
-    char last[CommandLineSize] = "";
-    ReadLastLine(du, last);
+    char record[CommandLineSize] = "";
+    ReadRecord(du, record);
     fclose(du);
-    Require(memchr(last, '\0', sizeof last) != nullptr, "the last line ends within its buffer");
-    Require(DirectoryTotalText(last, "/mnt/sd").size() < CommandLineSize,
+    Require(memchr(record, '\0', sizeof record) != nullptr, "the record ends within its buffer");
+    Require(DirectoryTotalText(record, "/mnt/sd").size() < CommandLineSize,
             "the second text fits its buffer");
 }
 

@@ -261,6 +261,48 @@ TEST_F(NameCommands, RenameReportsAFailedRename) {
     EXPECT_TRUE(Exists(dir / "a"));
 }
 
+TEST_F(NameCommands, ANameBeginningWithASlashStaysInThePanesDirectory) {
+    // The names lie below a directory that the root has not, so that a
+    // command that took them from the root fails instead of writing there.
+    dir.Dir("tq");
+    dir.File("tq/b");
+    dir.File("a", "A");
+    Open(dir.Path());
+    Frame(NameEntry(Y, "/tq/new"));
+    EXPECT_TRUE(IsDirectory(dir / "tq/new"));
+    EXPECT_EQ(output, "mkdir: /tq/new in " + dir.Path() + "\n");
+
+    output.clear();
+    pane().cursorRow = 2; // "a"
+    FrameLeavingPopup(NameEntry(X, "\b/tq/b"));
+    ExpectErrorPopup("\"/tq/b\" already exists");
+    pane().cursorRow = 2;
+    Frame(NameEntry(X, "\b/tq/x"));
+    EXPECT_EQ(output, "rename: a to /tq/x\n");
+    EXPECT_EQ(ReadFile(dir / "tq/x"), "A");
+    EXPECT_EQ(pane().entries, (EntryList{"../", "tq/"}));
+}
+
+TEST_F(NameCommands, ANameTooLongToJoinToThePanesDirectoryIsRefused) {
+    // A pane deep enough that the directory, a slash and 200 more bytes pass
+    // PathMax, which the kernel itself would still take.
+    std::string deep;
+    while (dir.Path().size() + deep.size() < PathMax - 200)
+        deep += "/" + std::string(150, 'd');
+    dir.Dir(deep.substr(1));
+    dir.File(deep.substr(1) + "/f");
+    Open(dir.Path() + deep);
+    const std::string longName = std::string(200, 'n');
+    FrameLeavingPopup(NameEntry(Y, longName));
+    ExpectErrorPopup("path too long");
+    pane().cursorRow = 1; // "f"
+    FrameLeavingPopup(NameEntry(X, "\b" + longName));
+    ExpectErrorPopup("path too long");
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(pane().entries, (EntryList{"../", "f"}));
+    EXPECT_TRUE(Exists(dir.Path() + deep + "/f"));
+}
+
 TEST_F(NameCommands, NothingIsMadeOrRenamedWhenThePanesDirectoryIsGone) {
     dir.Dir("gone");
     dir.File("gone/f");

@@ -94,13 +94,34 @@ testing::AssertionResult ShowsText(int x, int y, const std::string& text, SDL_Co
     return testing::AssertionSuccess();
 }
 
-// The field shows the window, then the cursor cell white on red.
+// The field of a 210-pixel popup shows the window, then the cursor cell
+// white on red.
 void ExpectField(const std::string& window, const std::string& cursor) {
     int y = LineHeight + 20;
     if (!window.empty()) {
         EXPECT_TRUE(ShowsText(20, y, window, Black));
     }
-    EXPECT_TRUE(ShowsText(20 + TextWidth(MainFont, window.c_str()), y, cursor, Red));
+    int w = TextWidth(MainFont, window.c_str());
+    EXPECT_TRUE(ShowsText(20 + w, y, cursor, Red));
+    EXPECT_LE(w + TextWidth(MainFont, cursor.c_str()), 180) << "past the field";
+}
+
+// What the field shows of the text before the cursor: its last characters,
+// at most 35, as many as fit into the 180-pixel field with the cursor cell.
+std::string Tail(const std::string& before, const std::string& cursor) {
+    std::string tail;
+    int count = 0;
+    for (size_t from = before.size(); from > 0 && count < 35;) {
+        do
+            from--;
+        while (from > 0 && (before[from] & 0xC0) == 0x80);
+        std::string longer = before.substr(from);
+        if (TextWidth(MainFont, longer.c_str()) + TextWidth(MainFont, cursor.c_str()) > 180)
+            break;
+        tail = longer;
+        count++;
+    }
+    return tail;
 }
 
 TEST_F(TextEntry, EditsAndEndsWithTheText) {
@@ -118,6 +139,9 @@ TEST_F(TextEntry, EditsAndEndsWithTheText) {
         {"capitals, digits and punctuation", "", Keys().Type("A1_(x)").Finish(), "A1_(x)"},
         {"backspace", "abc", Keys().Type("\b").Finish(), "ab"},
         {"backspace on an empty text", "", Keys().Type("\b\bab").Finish(), "ab"},
+        {"backspace takes a whole character", "caf\xC3\xA9", Keys().Type("\b").Finish(), "caf"},
+        {"and one of four bytes", "a\xF0\x9F\x98\x80\xE2\x82\xAC", Keys().Type("\b\b").Finish(),
+         "a"},
         {"clear, then typing", "abc", Keys().Type("\fxy").Finish(), "xy"},
         {"code 13 ends like Start", "ab", Keys().Type("c\r"), "abc"},
         {"Select does nothing", "a", Keys().Press({Select}).Type("b").Finish(), "ab"},
@@ -151,34 +175,51 @@ TEST_F(TextEntry, FieldShowsTheCharactersBeforeTheCursorAndTheCursorCell) {
         const char* what;
         std::string initial;
         Keys keys;
-        std::string window, cursor;
+        std::string before, cursor; // the text before the cursor, the cursor cell
     };
     const std::string initial300 = Letters(300);
     const std::string typed = Letters(257, 5);
     const std::string full = Letters(255) + "z";
     const std::string fifty = Letters(50), forty = Letters(40, 11);
+    std::string e40;
+    for (int i = 0; i < 40; i++)
+        e40 += "\xC3\xA9";
     const Case cases[] = {
         {"empty", "", Keys(), "", " "},
-        {"300 characters given", initial300, Keys(), initial300.substr(220, 35), " "},
-        {"35 characters", Letters(35), Keys(), Letters(35), " "},
-        {"36 characters", Letters(36), Keys(), Letters(36).substr(1), " "},
-        {"255 typed", "", Keys().Type(typed.substr(0, 255)), typed.substr(220, 35), " "},
-        {"256 typed", "", Keys().Type(typed.substr(0, 256)), typed.substr(220, 35),
+        {"300 characters given", initial300, Keys(), initial300.substr(0, 255), " "},
+        {"30 characters", Letters(30), Keys(), Letters(30), " "},
+        {"255 typed", "", Keys().Type(typed.substr(0, 255)), typed.substr(0, 255), " "},
+        {"256 typed", "", Keys().Type(typed.substr(0, 256)), typed.substr(0, 255),
          typed.substr(255, 1)},
-        {"257 typed", "", Keys().Type(typed), typed.substr(220, 35), typed.substr(256, 1)},
-        {"backspace on a full text", full.substr(0, 255), Keys().Type("z\b"), full.substr(220, 35),
+        {"257 typed", "", Keys().Type(typed), typed.substr(0, 255), typed.substr(256, 1)},
+        {"backspace on a full text", full.substr(0, 255), Keys().Type("z\b"), full.substr(0, 255),
          " "},
         {"two backspaces on a full text", full.substr(0, 255), Keys().Type("z\b\b"),
-         full.substr(219, 35), " "},
-        {"clear on 50, then 40 typed", fifty, Keys().Type("\f" + forty), forty.substr(5), " "},
+         full.substr(0, 254), " "},
+        {"clear on 50, then 40 typed", fifty, Keys().Type("\f" + forty), forty, " "},
+        {"narrow characters, 35 at most", std::string(40, 'i'), Keys(), std::string(40, 'i'), " "},
+        {"wide characters", std::string(40, 'W'), Keys(), std::string(40, 'W'), " "},
+        {"characters of two bytes", "x" + e40, Keys(), "x" + e40, " "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         ClearScreen(Grey);
         RunAndLeaveOpen(c.keys, c.initial);
-        ExpectField(c.window, c.cursor);
+        ExpectField(Tail(c.before, c.cursor), c.cursor);
+        // Nothing is drawn past the field, over the popup's edge and beyond.
+        int y = LineHeight + 20;
+        EXPECT_TRUE(AllPixels(200, y, 10, LineHeight, {230, 230, 230, 0}));
+        EXPECT_TRUE(AllPixels(215, y, 105, LineHeight, Grey));
     }
+    // What the rule comes to for a few of them.
+    EXPECT_EQ(Tail(std::string(40, 'i'), " ").size(), 35u);
+    EXPECT_EQ(Tail(Letters(30), " "), Letters(30));
+    EXPECT_LT(Tail(std::string(40, 'W'), " ").size(), 30u);
+    EXPECT_LT(Tail(Letters(40), " ").size(), 35u);
+    const std::string i34 = std::string(34, 'i');
+    EXPECT_EQ(Tail("\xC3\xA9" + i34, " "), "\xC3\xA9" + i34); // 35 characters, 36 bytes
+    EXPECT_EQ(Tail("\xC3\xA9i" + i34, " "), "i" + i34);
 }
 
 // True when Screen shows the part of the picture at (x, y).
@@ -235,6 +276,28 @@ TEST_F(TextEntry, StaysHiddenUntilSelectIsReleased) {
     // The first frame, and with it the first flip, came after the 21st poll.
     EXPECT_EQ(PollsTaken(), 21);
     EXPECT_EQ(DelaysTaken(), 1);
+}
+
+TEST_F(TextEntry, TheButtonThatOpenedTheEntryIsNotTyped) {
+    // Select let go a poll before X or Y, as fingers do: the wait ends on
+    // that poll, and the first frame still finds the face button down.
+    struct Case {
+        Button opener;
+        std::string initial;
+        std::string typed, output;
+    };
+    const Case cases[] = {
+        {X, "report.txt", "", "report.txt"}, // X in the centre cell is backspace
+        {Y, "", "abc", "abc"},               // Y there types "m"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        SetUp();
+        Keys keys;
+        keys.script = KeyScript().Hold({Select, c.opener}).Hold({c.opener}, 2).Idle();
+        Entry entry = RunEntry(keys.Type(c.typed).Finish(), c.initial);
+        EXPECT_EQ(entry.output, c.output);
+    }
 }
 
 TEST_F(TextEntry, NextEntryKeepsTheLayerAndTheChordThatEndedTheLastOne) {
