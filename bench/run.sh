@@ -5,7 +5,7 @@
 # same inputs, and prints the ratios for
 #   (a) one file of 512 MiB,
 #   (b) a tree of 2,000 files of 4 KiB in 20 directories,
-#   (d) a tree of 20,000 files of 1 KiB in 20 directories,
+#   (d) a tree of 20,000 files of 1 KiB in 100 directories,
 # with the flush's share of travok's time (against the same copy without its
 # flush), and travok's peak memory copying (c) a tree 200 levels deep. Each
 # copy runs ROUNDS times (default 5), the copiers taking turns, each after a
@@ -37,9 +37,9 @@ for d in $(seq -w 0 19); do
     head -c $((100 * 4096)) /dev/urandom | (cd "$in/tree/d$d" && split -b 4096 -a 3 -d - f)
 done
 mkdir "$in/tree1k"
-for d in $(seq -w 0 19); do
+for d in $(seq -w 0 99); do
     mkdir "$in/tree1k/d$d"
-    head -c $((1000 * 1024)) /dev/urandom | (cd "$in/tree1k/d$d" && split -b 1024 -a 3 -d - f)
+    head -c $((200 * 1024)) /dev/urandom | (cd "$in/tree1k/d$d" && split -b 1024 -a 3 -d - f)
 done
 deep=$in/deep
 mkdir "$deep"
@@ -89,12 +89,12 @@ compare() {
     s=$(median <"$work/cpsync.times")
     awk -v l="$1" -v t="$t" -v n="$n" -v c="$c" -v s="$s" 'BEGIN {
         printf "%s: travok %.3f s, cp %.3f s, cp && sync %.3f s; travok/cp %.2f, travok/(cp && sync) %.2f, flush %.0f%% of travok\n",
-            l, t, c, s, t / c, t / s, t > n ? 100 * (t - n) / t : 0 }'
+            l, t, c, s, t / c, t / s, (t > n ? 100 * (t - n) / t : 0) }'
 }
 
 compare "(a) one 512 MiB file" big.bin
 compare "(b) 2,000 files of 4 KiB in 20 directories" tree/
-compare "(d) 20,000 files of 1 KiB in 20 directories" tree1k/
+compare "(d) 20,000 files of 1 KiB in 100 directories" tree1k/
 run travok deep/
 deepPeak=$peak
 run travok empty
