@@ -144,6 +144,9 @@ FrameResult RunFrame(Browser& browser) {
         RedrawPending = true;
 
     RunCommands(browser, fired);
+    // A quit request that came while a command ran ends the program now.
+    if (QuitRequested())
+        return FrameResult::Quit;
     // A command may have drawn and put back a popup, or drawn a progress bar.
     ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
     return FrameResult::Continue;

@@ -81,6 +81,10 @@ int AskConfirm(int width, int height, const char* text) {
             result = selected;
             break;
         }
+        if (QuitRequested()) {
+            result = 0; // the safe answer: Cancel
+            break;
+        }
     }
     RestoreScreen(std::move(saved));
     return result;

@@ -2,6 +2,7 @@
 
 #include "fileops/progress.h"
 #include "fileops/report.h"
+#include "input/buttons.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ struct ProgressObserver {
             progress = StartProgress(source.c_str(), size);
         };
         observer.bytesDone = [this](size_t bytes) { AdvanceProgress(progress, bytes); };
+        // A quit request (at power-off, say) does not wait for the copy.
+        observer.goOn = [] { return !PollQuitRequest(); };
     }
     ProgressObserver(const ProgressObserver&) = delete;
     ProgressObserver& operator=(const ProgressObserver&) = delete;

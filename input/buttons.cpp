@@ -20,6 +20,8 @@ bool AnyFired() {
     return false;
 }
 
+bool QuitSeen = false;
+
 } // namespace
 
 Buttons ButtonState = InitialButtons();
@@ -61,14 +63,15 @@ void PollButtons() {
 void WaitButtonsReleased() {
     for (;;) {
         PollButtons();
-        if (!AnyFired())
+        if (!AnyFired() || QuitRequested())
             break;
         SDL_PumpEvents();
     }
     SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-    }
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT)
+            QuitSeen = true;
 }
 
 void WaitAcknowledge() {
@@ -77,7 +80,26 @@ void WaitAcknowledge() {
         FrameDelay(10);
         PollButtons();
         SDL_PumpEvents();
-        if (ButtonState.fired[A] || ButtonState.fired[B])
+        if (ButtonState.fired[A] || ButtonState.fired[B] || QuitRequested())
             return;
+    }
+}
+
+bool QuitRequested() {
+    SDL_Event event;
+    if (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0)
+        QuitSeen = true;
+    return QuitSeen;
+}
+
+bool PollQuitRequest() {
+    SDL_PumpEvents();
+    return QuitRequested();
+}
+
+void ForgetQuitRequest() {
+    QuitSeen = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
     }
 }

@@ -40,8 +40,24 @@ extern Buttons ButtonState;
 // pump SDL events: the caller does that once between two polls.
 void PollButtons();
 
-// Polls until no button fires, then throws away every pending SDL event.
+// Polls until no button fires, then throws away every pending SDL event but
+// a quit request, which it keeps. Returns at once on a quit request.
 void WaitButtonsReleased();
 
-// Waits, a poll every 10 ms, for a new press of A or B.
+// Waits, a poll every 10 ms, for a new press of A or B; returns on a quit
+// request as well.
 void WaitAcknowledge();
+
+// True once the user or the system has asked the program to end: the window
+// was closed, or SIGTERM came (at power-off the system sends it a few seconds
+// before it kills), both of which reach the program as SDL_QUIT. The request
+// stays: from then on every wait returns at once with its safe choice, a copy
+// stops at its next block, and the browser ends after the command. Looks at
+// the events pumped so far; does not pump.
+bool QuitRequested();
+
+// QuitRequested after pumping the events, for work that pumps nothing else.
+bool PollQuitRequest();
+
+// Forgets a quit request; for the tests, which go on after one.
+void ForgetQuitRequest();

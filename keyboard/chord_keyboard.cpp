@@ -6,9 +6,10 @@
 #include "screen/display.h"
 
 #include <SDL_image.h>
+#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 // A chord is taken when its first chord key goes down, with the cell the
@@ -70,20 +71,25 @@ int Chord(const Uint8* keys) {
 
 } // namespace
 
-int LoadKeyboardImages(const char* directory) {
+int LoadKeyboardImages(const char* directory, std::string& problem) {
     if (imagesLoaded)
         return 1;
-    // exit() does not unwind: the holders are emptied by hand before it.
     Surface loaded[KeyboardImageCount];
     for (int i = 0; i < KeyboardImageCount; i++) {
         std::string path = std::string(directory) + KeyboardImageNames[i];
-        if (path.size() <= KeyboardPathMax)
-            loaded[i].reset(IMG_Load(path.c_str()));
+        if (path.size() > KeyboardPathMax) {
+            problem = path + "\n" + strerror(ENAMETOOLONG);
+            return 0;
+        }
+        // A picture that is not there says so in the system's words.
+        if (access(path.c_str(), R_OK) != 0) {
+            problem = path + "\n" + strerror(errno);
+            return 0;
+        }
+        loaded[i].reset(IMG_Load(path.c_str()));
         if (!loaded[i]) {
-            for (Surface& picture : loaded)
-                picture.reset();
-            printf("can't load image %s\n", path.c_str());
-            exit(1);
+            problem = path + "\n" + IMG_GetError();
+            return 0;
         }
     }
     for (int i = 0; i < KeyboardImageCount; i++)

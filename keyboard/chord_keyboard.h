@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <string>
+
 // The on-screen chord keyboard: the direction keys, held, choose one of nine
 // cells; X, Y, B or A types one of the cell's four characters; L and R switch
 // the layer. It reads the keys itself (through ReadKeyState), with the same
@@ -35,9 +37,10 @@ extern int capsBit;                  // layer bit of weight 1, toggled by R
 extern int chordKeysDown;            // a chord key was down at the last read or entry start
 
 // Loads the eighteen pictures from the directory unless they are loaded.
-// Returns 1. A picture that cannot be loaded, or whose path is longer than
-// KeyboardPathMax, ends the program with "can't load image %s" and status 1.
-int LoadKeyboardImages(const char* directory);
+// Returns 1; 0 when a picture cannot be loaded or its path is longer than
+// KeyboardPathMax, with nothing loaded and problem set to the picture's path
+// and why, on two lines.
+int LoadKeyboardImages(const char* directory, std::string& problem);
 
 // Frees the pictures if they are loaded.
 void FreeKeyboardImages();

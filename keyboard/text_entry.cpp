@@ -1,5 +1,6 @@
 #include "keyboard/text_entry.h"
 
+#include "dialogs/message.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
@@ -78,11 +79,13 @@ int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, co
              const char* initialText, std::string& output) {
     if (RefuseTooLarge(popupWidth, popupHeight))
         return 0;
+    std::string pictures = HomeDir + "/graphics/", problem;
+    if (!LoadKeyboardImages(pictures.c_str(), problem)) {
+        ShowMessage(PathErrorWidth, PathErrorHeight, "Error", problem.c_str());
+        return 0;
+    }
     Surface saved = SaveScreen();
     DrawPopupFrame(5, 5, popupWidth, popupHeight, title);
-
-    std::string pictures = HomeDir + "/graphics/";
-    LoadKeyboardImages(pictures.c_str());
     SetKeyboardSurface(Screen);
     SetKeyboardOffset(-10, -10);
 
@@ -101,6 +104,12 @@ int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, co
         SDL_PumpEvents();
         if (edit == Edit::Finish)
             break;
+        if (QuitRequested()) {
+            text = initialText; // the safe answer: the name as it was
+            if (static_cast<int>(text.size()) > capacity - 1)
+                text.resize(std::max(capacity - 1, 0));
+            break;
+        }
     }
     output = text;
 

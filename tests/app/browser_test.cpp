@@ -122,10 +122,7 @@ TEST_F(BrowserTest, QuitsOnStartWithSelectOrOnAQuitEvent) {
     EXPECT_EQ(Frames(KeyScript().Hold({Start}, 5)), FrameResult::Continue);
     EXPECT_EQ(Frames(KeyScript().Hold({Select}, 2).Hold({Select, Start})), FrameResult::Quit);
 
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    EXPECT_EQ(Frames(KeyScript().Idle()), FrameResult::Quit);
+    EXPECT_EQ(Frames(KeyScript().Quit().Idle()), FrameResult::Quit);
 }
 
 TEST_F(BrowserTest, AEntersTheSelectedDirectoryAndBGoesUp) {

@@ -1,9 +1,12 @@
 #include "fileops/commands.h"
 
 #include "app/browser.h"
+#include "fileops/copy.h"
 #include "fileops/progress.h"
 #include "screen/display.h"
 #include "support/capture.h"
+#include "support/kernel_calls.h"
+#include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
@@ -198,6 +201,43 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_EQ(left().cursorRow, 0);
     EXPECT_EQ(right().cursorRow, 0);
     EXPECT_EQ(ReadFile(Left() + "/x"), "mine");
+}
+
+// A quit request during a command ends the program after it, never waiting
+// for a person: a question is answered with Cancel, a copy stops at its next
+// block and leaves nothing.
+TEST_F(CommandsTest, AQuitRequestAnswersSafelyAndEndsTheFrame) {
+    dir.File("left/big", std::string(3 * BlockSize, 'b'));
+    Pick(left(), "big");
+    RunFrame(browser);
+    StdoutCapture out;
+    {
+        ScopedScript play(KeyScript().Hold({Select, B}).Quit().Idle(5));
+        EXPECT_EQ(RunFrame(browser), FrameResult::Quit);
+    }
+    EXPECT_EQ(out.Text(), "");
+    EXPECT_TRUE(Exists(Left() + "/big"));
+
+    static int blocks;
+    blocks = 0;
+    ScopedKernelCalls calls({[](int in, int out, size_t length) {
+                                 if (blocks++ == 0) {
+                                     SDL_Event quit = {};
+                                     quit.type = SDL_QUIT;
+                                     SDL_PushEvent(&quit);
+                                 }
+                                 return KernelCopyRange(in, out, length);
+                             },
+                             KernelRenameNoReplace});
+    {
+        ScopedScript play(KeyScript().Hold({Y}).Idle(5));
+        EXPECT_EQ(RunFrame(browser), FrameResult::Quit);
+        EXPECT_EQ(PollsTaken(), 1) << "no popup waited";
+    }
+    EXPECT_EQ(out.Text(), "copy: big from " + Left() + " to " + Right() + "\n");
+    EXPECT_LT(blocks, 3);
+    EXPECT_TRUE(Exists(Left() + "/big"));
+    EXPECT_EQ(right().entries, (EntryList{"../"}));
 }
 
 // Y and X in one frame: the copy runs first, then the move, which finds the

@@ -63,14 +63,35 @@ TEST(PollButtons, EveryButtonReadsItsOwnKey) {
 
 TEST(WaitButtonsReleased, WaitsForLevelButtonsAndEmptiesTheEventQueue) {
     ScopedScript play(KeyScript().Hold({Start, Select}, 5).Hold({A}, 3).Idle());
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    SDL_Event other = {};
+    other.type = SDL_USEREVENT;
+    ASSERT_EQ(SDL_PushEvent(&other), 0);
     WaitButtonsReleased();
     // Start held 5 polls, then the new press of A fires once, then a quiet poll.
     EXPECT_EQ(PollsTaken(), 7);
     SDL_Event event;
     EXPECT_EQ(SDL_PollEvent(&event), 0);
+    EXPECT_FALSE(QuitRequested());
+}
+
+// A quit request ends every wait at once, and is kept for the browser: at
+// power-off nobody lets go of a button.
+TEST(QuitRequest, EndsTheWaitsAndIsKept) {
+    {
+        ScopedScript play(KeyScript().Hold({Start, Select}, 2).Quit().Hold({Start, Select}, 50));
+        WaitButtonsReleased();
+        EXPECT_EQ(PollsTaken(), 3);
+        EXPECT_TRUE(QuitRequested());
+        WaitAcknowledge();
+        EXPECT_EQ(PollsTaken(), 5); // one poll to wait, one to see A or B, or the request
+    }
+    {
+        ScopedScript play(KeyScript().Idle(3).Quit().Idle(50));
+        EXPECT_FALSE(QuitRequested());
+        WaitAcknowledge();
+        EXPECT_EQ(PollsTaken(), 4);
+        EXPECT_TRUE(QuitRequested());
+    }
 }
 
 TEST(WaitAcknowledge, ButtonHeldAtTheStartMustBeReleasedAndPressedAgain) {

@@ -253,9 +253,10 @@ TEST_F(ChordKeyboard, SurfaceAndOffsetPlaceTheAreaFromTheBottomRightCorner) {
 }
 
 TEST_F(ChordKeyboard, DrawsTheBackgroundAndTheChosenCellsHighlight) {
+    std::string problem;
     ScratchDir dir;
     MakePictures(dir.Path());
-    ASSERT_EQ(LoadKeyboardImages(dir.Path().c_str()), 1);
+    ASSERT_EQ(LoadKeyboardImages(dir.Path().c_str(), problem), 1);
     ASSERT_EQ(imagesLoaded, 1);
     SetKeyboardSurface(Screen);
     SetKeyboardOffset(-10, -10);
@@ -289,11 +290,12 @@ TEST_F(ChordKeyboard, DrawsTheBackgroundAndTheChosenCellsHighlight) {
 }
 
 TEST_F(ChordKeyboard, LoadsOnceAndFreesOnce) {
+    std::string problem;
     ScratchDir dir;
     MakePictures(dir.Path());
-    LoadKeyboardImages(dir.Path().c_str());
+    LoadKeyboardImages(dir.Path().c_str(), problem);
     // Loaded already: the directory is not looked at.
-    EXPECT_EQ(LoadKeyboardImages("/nonexistent"), 1);
+    EXPECT_EQ(LoadKeyboardImages("/nonexistent", problem), 1);
     FreeKeyboardImages();
     EXPECT_EQ(imagesLoaded, 0);
     for (SDL_Surface* picture : KeyboardImages)
@@ -303,7 +305,8 @@ TEST_F(ChordKeyboard, LoadsOnceAndFreesOnce) {
 }
 
 TEST_F(ChordKeyboard, CommittedPicturesHaveTheKeyboardsSizes) {
-    ASSERT_EQ(LoadKeyboardImages((HomeDir + "/graphics/").c_str()), 1);
+    std::string problem;
+    ASSERT_EQ(LoadKeyboardImages((HomeDir + "/graphics/").c_str(), problem), 1);
     for (int i = 0; i < KeyboardImageCount; i++) {
         int size = i % 3 == 2 ? 3 * HighlightSize : KeyboardSize;
         EXPECT_EQ(KeyboardImages[i]->w, size) << KeyboardImageNames[i];
@@ -311,15 +314,14 @@ TEST_F(ChordKeyboard, CommittedPicturesHaveTheKeyboardsSizes) {
     }
 }
 
-using ChordKeyboardDeathTest = ChordKeyboard;
-
-TEST_F(ChordKeyboardDeathTest, PictureThatCannotBeLoadedEndsTheProgram) {
+TEST_F(ChordKeyboard, APictureThatCannotBeLoadedIsReportedAndNothingIsLoaded) {
     struct Case {
         const char* name;
         bool missing; // otherwise a file IMG_Load cannot read
     };
     const Case cases[] = {{"/keys4_s_c.png", true}, {"/keys.png", true}, {"/nums_s.png", false}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ScratchDir dir;
         MakePictures(dir.Path());
         std::string path = dir.Path() + c.name;
@@ -327,17 +329,17 @@ TEST_F(ChordKeyboardDeathTest, PictureThatCannotBeLoadedEndsTheProgram) {
             unlink(path.c_str());
         else
             dir.File(c.name + 1, "not a picture");
-        EXPECT_EXIT(
-            {
-                dup2(2, 1);
-                LoadKeyboardImages(dir.Path().c_str());
-            },
-            testing::ExitedWithCode(1), "^can't load image " + Literal(path) + "\n$")
-            << c.name;
+        std::string problem;
+        EXPECT_EQ(LoadKeyboardImages(dir.Path().c_str(), problem), 0);
+        EXPECT_EQ(problem.substr(0, path.size() + 1), path + "\n");
+        EXPECT_GT(problem.size(), path.size() + 1) << "no reason given";
+        EXPECT_EQ(imagesLoaded, 0);
+        for (SDL_Surface* picture : KeyboardImages)
+            EXPECT_EQ(picture, nullptr);
     }
 }
 
-TEST_F(ChordKeyboardDeathTest, PathLongerThan127CharactersIsNotCutButRefused) {
+TEST_F(ChordKeyboard, PathLongerThan127CharactersIsNotCutButRefused) {
     // The longest names are 14 characters ("/keys5_c_t.png", the first of them).
     ScratchDir scratch;
     for (int length : {113, 114}) {
@@ -346,18 +348,15 @@ TEST_F(ChordKeyboardDeathTest, PathLongerThan127CharactersIsNotCutButRefused) {
         ASSERT_EQ(dir.size(), static_cast<size_t>(length));
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
         MakePictures(dir);
+        std::string problem;
         if (length == 113) {
-            EXPECT_EQ(LoadKeyboardImages(dir.c_str()), 1);
+            EXPECT_EQ(LoadKeyboardImages(dir.c_str(), problem), 1);
             FreeKeyboardImages();
             continue;
         }
-        std::string path = dir + "/keys5_c_t.png";
-        EXPECT_EXIT(
-            {
-                dup2(2, 1);
-                LoadKeyboardImages(dir.c_str());
-            },
-            testing::ExitedWithCode(1), "^can't load image " + Literal(path) + "\n$");
+        EXPECT_EQ(LoadKeyboardImages(dir.c_str(), problem), 0);
+        EXPECT_EQ(problem, dir + "/keys5_c_t.png\nFile name too long");
+        EXPECT_EQ(imagesLoaded, 0);
     }
 }
 

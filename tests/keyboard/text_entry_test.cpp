@@ -7,6 +7,7 @@
 #include "support/key_script.h"
 #include "support/literal.h"
 #include "support/pixels.h"
+#include "support/popup_record.h"
 #include "support/scratch_dir.h"
 #include "support/screen_copy.h"
 
@@ -325,24 +326,41 @@ TEST_F(TextEntry, RefusesAPopupLargerThanTheScreen) {
     }
 }
 
-using TextEntryDeathTest = TextEntry;
+// A quit request while the entry is open ends it with the name as it was, so
+// the caller does nothing; the entry never waits for a person then.
+TEST_F(TextEntry, AQuitRequestEndsTheEntryWithTheNameUnchanged) {
+    Keys keys;
+    keys.Type("xyz");
+    keys.script.Quit().Idle(2); // the poll that brings it, and that of the closing wait
+    ScopedScript play(keys.script);
+    std::string output = "untouched";
+    EXPECT_EQ(EditText(210, 70, 256, 35, "title", "report.txt", output), 1);
+    EXPECT_EQ(output, "report.txt");
+    EXPECT_EQ(PollsLeft(), 0);
+    EXPECT_EQ(imagesLoaded, 0);
+}
 
-TEST_F(TextEntryDeathTest, MissingPictureEndsTheProgramWhenTheEntryOpens) {
+// Without its pictures the entry does not open: an "Error" popup names the
+// picture and why, and the program goes on with the output untouched.
+TEST_F(TextEntry, AMissingPictureIsAMessageAndTheEntryDoesNotOpen) {
     ScratchDir home;
     home.Dir("graphics");
     for (const char* name : KeyboardImageNames)
         if (std::string(name) != "/keys5_c.png")
             home.File(std::string("graphics") + name, ReadFile(HomeDir + "/graphics" + name));
-    std::string message = "can't load image " + home.Path() + "/graphics//keys5_c.png\n";
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            HomeDir = home.Path();
-            ScopedScript play(Keys().Finish().script);
-            std::string output;
-            EditText(210, 70, 256, 35, "create dir", "", output);
-        },
-        testing::ExitedWithCode(1), "^" + Literal(message) + "$");
+    std::string savedHome = HomeDir;
+    HomeDir = home.Path();
+    PaintPattern();
+    std::vector<Uint8> before = ScreenBytes();
+    std::string output = "untouched";
+    Outcome out = RunRecorded([&] { return EditText(210, 70, 256, 35, "create dir", "", output); });
+    HomeDir = savedHome;
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(
+        out, {WithPath(home.Path() + "/graphics//keys5_c.png\nNo such file or directory")}));
+    EXPECT_EQ(output, "untouched");
+    EXPECT_EQ(ScreenBytes(), before);
+    EXPECT_EQ(imagesLoaded, 0);
 }
 
 } // namespace

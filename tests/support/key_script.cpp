@@ -7,6 +7,7 @@
 namespace {
 
 std::vector<Held> Script;
+std::vector<size_t> Quits;
 size_t Next = 0;
 int Delays = 0;
 Uint8 Keys[SDLK_LAST];
@@ -14,6 +15,12 @@ Uint8 Keys[SDLK_LAST];
 const Uint8* ScriptedKeys() {
     if (Next >= Script.size())
         throw ScriptEnded();
+    for (size_t at : Quits)
+        if (at == Next) {
+            SDL_Event quit = {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
     return KeysFor(Script[Next++]);
 }
 
@@ -43,6 +50,11 @@ KeyScript& KeyScript::Press(std::initializer_list<Button> buttons) {
     return Hold(buttons).Idle();
 }
 
+KeyScript& KeyScript::Quit() {
+    quits_.push_back(polls_.size());
+    return *this;
+}
+
 const Uint8* KeysFor(const Held& held) {
     memset(Keys, 0, sizeof Keys);
     for (Button b : held)
@@ -53,11 +65,14 @@ const Uint8* KeysFor(const Held& held) {
 void PlayScript(const KeyScript& script) {
     // Two polls with nothing down leave every button released and reset.
     Script = {Held{}, Held{}};
+    Quits.clear();
     Next = 0;
     SetInputHooks({ScriptedKeys, CountDelay});
     PollButtons();
     PollButtons();
+    ForgetQuitRequest();
     Script = script.Polls();
+    Quits = script.Quits();
     Next = 0;
     Delays = 0;
 }
@@ -65,6 +80,7 @@ void PlayScript(const KeyScript& script) {
 void StopScript() {
     ResetInputHooks();
     Script.clear();
+    Quits.clear();
     Next = 0;
 }
 

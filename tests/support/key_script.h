@@ -21,15 +21,21 @@ class KeyScript {
     KeyScript& Idle(int polls = 1);
     // Held for one poll, then released for one: a single press.
     KeyScript& Press(std::initializer_list<Button> buttons);
+    // A quit request (SDL_QUIT, as a closed window or SIGTERM gives) arrives
+    // as the next poll added reads the keys.
+    KeyScript& Quit();
 
     const std::vector<Held>& Polls() const { return polls_; }
+    const std::vector<size_t>& Quits() const { return quits_; }
 
   private:
     std::vector<Held> polls_;
+    std::vector<size_t> quits_; // indices of the polls that bring one
 };
 
 // Installs the script (and settles the button history first, so that nothing
-// is down from an earlier script); remove it with StopScript.
+// is down from an earlier script, and forgets any quit request); remove it
+// with StopScript.
 void PlayScript(const KeyScript& script);
 void StopScript();
 
