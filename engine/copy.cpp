@@ -14,9 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -174,15 +174,14 @@ Failure CopyDirectory(const std::string& destination, const std::string& source,
         return Fail(FailureKind::IntoItself, source, destinationDirectory);
     if (mkdir(destination.c_str(), 0775) != 0)
         return Fail(FailureKind::CreateDirectory, destination, "", errno);
-    int count = CountEntries(source);
     EntryList entries;
-    ListDirectory(source, entries);
-    count = std::min(count, static_cast<int>(entries.size()));
+    if (int error = ListDirectory(source, entries))
+        return Fail(FailureKind::List, source, "", error);
 
     ancestors.push_back({st.st_dev, st.st_ino, source});
     Failure failure;
-    for (int i = 0; i < count && !Failed(failure); i++)
-        if (entries[i] != "../")
+    for (size_t i = 0; i < entries.size() && !Failed(failure); i++)
+        if (strcmp(entries[i], "../") != 0)
             failure = CopyWalk(destination, source, entries[i], observer, ancestors, false);
     ancestors.pop_back();
     return failure;

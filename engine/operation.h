@@ -19,6 +19,7 @@ enum class FailureKind {
     LeadsBack,       // path: a directory that is also otherPath, above it in the walk
     IntoItself,      // path: a directory that holds otherPath, where the copy goes
     CreateDirectory, // path: the new directory could not be made
+    List,            // path: a directory that could not be listed
     UnknownType,     // neither a regular file, a directory nor a symbolic link
     Open,            // path: the source could not be opened
     Create,          // path: the new file could not be made

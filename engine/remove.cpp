@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 Failure RemoveTree(const std::string& directory, const std::string& name,
                    const Observer& observer) {
@@ -23,12 +23,11 @@ Failure RemoveTree(const std::string& directory, const std::string& name,
     if (lstat(target.c_str(), &st) != 0)
         return Fail(FailureKind::Status, path, "", errno);
     if (S_ISDIR(st.st_mode)) {
-        int count = CountEntries(path);
         EntryList entries;
-        ListDirectory(path, entries);
-        count = std::min(count, static_cast<int>(entries.size()));
-        for (int i = 0; i < count; i++) {
-            if (entries[i] == "../")
+        if (int error = ListDirectory(path, entries))
+            return Fail(FailureKind::List, path, "", error);
+        for (size_t i = 0; i < entries.size(); i++) {
+            if (strcmp(entries[i], "../") == 0)
                 continue;
             Failure failure = RemoveTree(path, entries[i], observer);
             if (Failed(failure))

@@ -4,6 +4,7 @@
 #include "fileops/progress.h"
 #include "screen/display.h"
 #include "support/capture.h"
+#include "support/entries.h"
 #include "support/pixels.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
@@ -41,9 +42,9 @@ class CommandsTest : public testing::Test {
     void Pick(Pane& pane, const std::string& name) {
         RefreshPane(pane);
         for (int i = 0; i < pane.entryCount; i++)
-            if (pane.entries[i] == name)
+            if (pane.entries[i] == std::string(name))
                 pane.cursorRow = i;
-        ASSERT_EQ(*SelectedEntry(pane), name);
+        ASSERT_EQ(SelectedName(pane), name);
     }
 
     // One frame whose poll holds the first buttons, then the given polls,
@@ -125,9 +126,9 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
-    EXPECT_EQ(right().entries, (EntryList{"../", "file", "x"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
     EXPECT_EQ(right().cursorRow, 0);
-    EXPECT_EQ(*SelectedEntry(left()), "file");
+    EXPECT_EQ(SelectedName(left()), "file");
     EXPECT_TRUE(redrawn);
     // The redraw at the end of the frame took the "Copying" popup away.
     EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
@@ -138,7 +139,7 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(right().cursorRow, 0);
-    EXPECT_EQ(*SelectedEntry(left()), "file");
+    EXPECT_EQ(SelectedName(left()), "file");
 }
 
 TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
@@ -158,9 +159,9 @@ TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "delete: sub/\n");
     EXPECT_FALSE(Exists(Left() + "/sub"));
-    EXPECT_EQ(left().entries, (EntryList{"../"}));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../"}));
     EXPECT_TRUE(redrawn);
-    EXPECT_EQ(right().entries, (EntryList{"../", "sub/"})); // not refreshed
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/"})); // not refreshed
 }
 
 TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
@@ -185,8 +186,8 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "move: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
-    EXPECT_EQ(left().entries, (EntryList{"../", "a"}));
-    EXPECT_EQ(right().entries, (EntryList{"../", "file", "x"}));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
     EXPECT_EQ(left().cursorRow, 0);
     EXPECT_EQ(right().cursorRow, 0);
 
