@@ -165,15 +165,15 @@ TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
 }
 
 TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
-    ASSERT_EQ(mkfifo((Left() + "/pipe").c_str(), 0644), 0);
+    dir.File("left/p");
     dir.File("left/q");
     Pick(left(), "q");
-    Pick(left(), "pipe");
+    ASSERT_EQ(unlink((Left() + "/q").c_str()), 0); // gone since it was listed
     Outcome out = Frame(DeleteConfirmed);
-    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
-    EXPECT_EQ(output, "delete: pipe\n");
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/q")}));
+    EXPECT_EQ(output, "delete: q\n");
     EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_TRUE(Exists(Left() + "/pipe"));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "p"}));
 }
 
 TEST_F(CommandsTest, MoveRefreshesBothPanes) {
@@ -212,6 +212,46 @@ TEST_F(CommandsTest, CopyRunsBeforeMoveInOneFrame) {
                           Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Left() + "/file"), "data");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
+}
+
+// The focused pane's own directory became unreadable or unsearchable after
+// it was listed: each command gives one popup and the pane keeps its title
+// and listing.
+TEST_F(CommandsTest, APaneWhoseFolderCannotBeUsedAnyMoreGivesOnePopup) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
+    dir.File("left/file", "data");
+    GiveToUnprivileged(dir.Path());
+    Pick(left(), "file");
+    RunFrame(browser); // drawn, nothing pending
+    struct Case {
+        const char* what;
+        std::vector<Held> polls;
+    } cases[] = {
+        {"delete", DeleteConfirmed},
+        {"copy", {{Y}}},
+        {"move", {{X}}},
+    };
+    for (mode_t mode : {0000, 0600}) {
+        ASSERT_EQ(chmod(Left().c_str(), mode), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << std::oct << mode);
+            Outcome out = RunUnprivileged(
+                [&] {
+                    StdoutCapture captured;
+                    RunFrame(browser);
+                    return captured.Text().empty() && left().path == Left() &&
+                           SelectedName(left()) == "file" &&
+                           NamesOf(left().entries) == EntryNames{"../", "file"};
+                },
+                c.polls);
+            ASSERT_TRUE(out.ran);
+            EXPECT_EQ(out.result, 1);
+            EXPECT_TRUE(ShowedMessages(out, {WithPath(Left() + "\nPermission denied")}));
+        }
+    }
+    chmod(Left().c_str(), 0755);
+    EXPECT_EQ(ReadFile(Left() + "/file"), "data");
 }
 
 } // namespace

@@ -284,21 +284,22 @@ TEST_F(CopyTreeTest, CopiesALinkAsWhatItNames) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-// The first failure ends the whole copy with its one message; what was
-// copied before it stays, nothing after it is copied.
+// The first failure ends the whole copy with its one message, the path
+// inside the pane and the reason; what was copied before it stays, nothing
+// after it is copied.
 TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
     dir.Dir("src/a");
     dir.Dir("src/b");
     dir.File("src/a/m", "am");
-    ASSERT_EQ(mkfifo((dir / "src/a/pipe").c_str(), 0644), 0);
+    dir.Link("../nowhere", "src/a/n");
     dir.File("src/a/x", "ax");
     dir.File("src/b/y", "by");
     dir.File("src/f", "f");
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/a/n\nNo such file or directory")}));
     EXPECT_EQ(ReadFile(dir / "out/src/a/m"), "am");
-    EXPECT_FALSE(Exists(dir / "out/src/a/pipe"));
+    EXPECT_FALSE(Exists(dir / "out/src/a/n"));
     EXPECT_FALSE(Exists(dir / "out/src/a/x"));
     EXPECT_FALSE(Exists(dir / "out/src/b"));
     EXPECT_FALSE(Exists(dir / "out/src/f"));
@@ -330,18 +331,19 @@ TEST_F(CopyTreeTest, NeverOverwritesOrWritesThroughALink) {
              dir.File("out/e", "old");
          },
          "%s already exists"},
+        // A dangling link is a name that is there.
         {"file onto a dangling link", "g",
          [&] {
              dir.File("g", "new");
              dir.Link("../nowhere", "out/g");
          },
-         "can't create %s"},
+         "%s already exists"},
         {"directory onto a dangling link", "h/",
          [&] {
              dir.Dir("h");
              dir.Link("../nowhere", "out/h");
          },
-         "can't create dir %s"},
+         "%s already exists"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,7 +382,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(
-        ShowedMessages(out, {WithPath(dir / "src//a//back" + " leads back to " + dir / "src/")}));
+        ShowedMessages(out, {WithPath(dir / "src/a/back" + " leads back to " + dir / "src")}));
     EXPECT_TRUE(Exists(dir / "out/src/a"));
     EXPECT_FALSE(Exists(dir / "out/src/a/back"));
 
@@ -391,7 +393,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     out = RunRecorded([&] { return CopyEntry(dir / "out2", other.Path(), "src/"); });
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(
-        out, {WithPath("can't copy " + other / "src//up" + " into " + dir / "out2/src/")}));
+        out, {WithPath("can't copy " + other / "src/up" + " into " + dir / "out2/src")}));
     EXPECT_FALSE(Exists(dir / "out2/src/up"));
 }
 
@@ -405,7 +407,7 @@ TEST_F(CopyTreeTest, ReportsAnEntryWhoseStatusCannotBeRead) {
 
     out = Copy("src/");
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + dir / "src//dangling")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/dangling\nNo such file or directory")}));
     EXPECT_FALSE(Exists(dir / "out/src/dangling"));
 }
 
@@ -425,7 +427,7 @@ TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
     Outcome out = RunUnprivileged([&] { return CopyEntry(dir / "out", dir.Path(), "src/"); });
     ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't open " + dir / "src//m")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/m\nPermission denied")}));
     EXPECT_EQ(ReadFile(dir / "out/src/a/x"), "x"); // the partial copy stays
     EXPECT_FALSE(Exists(dir / "out/src/m"));
     EXPECT_FALSE(Exists(dir / "out/src/z"));
