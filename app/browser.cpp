@@ -16,7 +16,7 @@
 const char* const HelpText =
     "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START:        ";
 const char* const SelectHelpText =
-    "A: exec   B: delete X: rename Y: mkdir  L:        R:        START: quit   ";
+    "A: exec   B: delete X: rename Y: mkdir  L: pg up  R: pg dn  START: quit   ";
 
 namespace {
 
@@ -51,9 +51,9 @@ void RunCommands(Browser& browser, const FrameButtons& fired) {
         ApplyRelist(browser, MoveCommand(here(), name(), there()));
     if (fired[X] && select)
         ApplyRelist(browser, RenameSelected(here(), name()));
-    if (fired[L])
+    if (fired[L] && !select)
         ApplyRelist(browser, FileInfoCommand(here(), name()));
-    if (fired[R])
+    if (fired[R] && !select)
         ApplyRelist(browser, DiskInfoCommand(here()));
 }
 
@@ -93,10 +93,16 @@ void StartBrowser(Browser& browser) {
     Pane& left = browser.panes[0];
     left.path = WorkingDirectory();
     printf("path: %s\n", left.path.c_str());
-    browser.panes[1].path = left.path;
-    for (Pane& pane : browser.panes)
-        RefreshPane(pane);
+    if (ListDirectory(left.path, left.entries) != 0) {
+        printf("error: cannot open dir %s\n", left.path.c_str());
+        exit(1);
+    }
+    left.entryCount = static_cast<int>(left.entries.size());
+    left.cursorRow = 0;
+    left.topIndex = 0;
+    browser.panes[1] = left;
     browser.focusedPane = 0;
+    RedrawPending = true;
 }
 
 void ShowFrame(Browser& browser, bool changed) {
@@ -140,7 +146,17 @@ FrameResult RunFrame(Browser& browser) {
         browser.focusedPane = 0;
         RedrawPending = true;
     }
-    if (fired[L] || fired[R])
+    // Paging follows R and L held with Select, frame by frame.
+    bool select = fired[Select];
+    if (RepeatFires(browser.pageUp, select && ButtonState.current[L])) {
+        PageUp(FocusedPane(browser));
+        RedrawPending = true;
+    }
+    if (RepeatFires(browser.pageDown, select && ButtonState.current[R])) {
+        PageDown(FocusedPane(browser));
+        RedrawPending = true;
+    }
+    if ((fired[L] || fired[R]) && !select)
         RedrawPending = true;
 
     RunCommands(browser, fired);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pane.h"
+#include "input/buttons.h"
 #include "screen/display.h"
 
 #include <string>
@@ -14,16 +15,19 @@ struct HelpBar {
     int shown = -1;   // the text on the screen: 0, 1, or -1 before the first
 };
 
-// The browser's state for the whole run: panes[0] is the left pane.
+// The browser's state for the whole run: panes[0] is the left pane. L and R
+// with Select held page up and down, repeating as the direction pad does.
 struct Browser {
     Pane panes[2];
     int focusedPane = 0;
     HelpBar helpBar;
+    RepeatTimer pageUp, pageDown;
 };
 
 enum class FrameResult { Continue, Quit };
 
-// Puts both panes in the working directory and lists them.
+// Puts both panes in the working directory and lists them; a working
+// directory that cannot be listed ends the program with status 1.
 void StartBrowser(Browser& browser);
 
 // One frame: delay, event, poll, quit test, cursor and focus moves, the

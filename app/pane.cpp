@@ -1,11 +1,13 @@
 #include "app/pane.h"
 
+#include "dialogs/message.h"
 #include "screen/display.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,40 +19,58 @@ constexpr int RowWidth = 155;
 
 // A pane's directory can vanish under it: another command removed or renamed
 // it, or moved a directory above it. The pane then falls back to the nearest
-// directory above it that is still there, so that neither a listing nor a
-// relative change of directory acts on whatever happens to be current.
-// Returns true when the pane's own directory is still there.
-bool KeepPaneInADirectory(Pane& pane) {
+// directory above it that is still there. Returns that directory.
+std::string NearestDirectory(std::string path) {
     struct stat st;
-    bool kept = true;
-    while (stat(pane.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        kept = false;
-        size_t slash = pane.path.find_last_of('/');
-        if (slash == std::string::npos || pane.path == "/")
+    while (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || path == "/")
             break;
-        pane.path.erase(slash == 0 ? 1 : slash);
+        path.erase(slash == 0 ? 1 : slash);
     }
-    return kept;
+    return path;
 }
 
-void ListPane(Pane& pane) {
-    KeepPaneInADirectory(pane);
-    int count = CountEntries(pane.path);
-    ListDirectory(pane.path, pane.entries);
-    // The directory may change between the two passes; show only what was listed.
-    pane.entryCount = std::min(count, static_cast<int>(pane.entries.size()));
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0)
+        return "/";
+    return path.substr(0, slash);
 }
 
-void ChangeDirectory(Pane& pane, const char* where) {
-    if (KeepPaneInADirectory(pane)) {
-        (void)!chdir(pane.path.c_str());
-        (void)!chdir(where);
-    } else {
-        (void)!chdir(pane.path.c_str()); // already up, at what is left of it
+// The directory that a listed directory name leads to from the pane's path.
+// The pane's path is absolute and free of links and of "." and "..", as is
+// every directory listed in it, so the path is the one getcwd would give.
+std::string Below(const std::string& path, const char* entry) {
+    std::string name = entry;
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    if (name == "..")
+        return ParentOf(path);
+    return path == "/" ? "/" + name : path + "/" + name;
+}
+
+// Lists the directory; on success it becomes the pane's, with the cursor on
+// the first entry. Otherwise the popup names it and the pane is unchanged.
+int ShowDirectory(Pane& pane, const std::string& path) {
+    EntryList list;
+    int error = path.size() >= PathMax ? ENAMETOOLONG : ListDirectory(path, list);
+    if (error != 0) {
+        ShowPathFailure(path, error);
+        return 0;
     }
-    pane.path = WorkingDirectory();
-    printf("chdir: %s\n", pane.path.c_str());
-    RefreshPane(pane);
+    pane.path = path;
+    pane.entries = std::move(list);
+    pane.entryCount = static_cast<int>(pane.entries.size());
+    pane.cursorRow = 0;
+    pane.topIndex = 0;
+    RedrawPending = true;
+    return 1;
+}
+
+void ChangeDirectory(Pane& pane, const std::string& target) {
+    if (ShowDirectory(pane, target))
+        printf("chdir: %s\n", pane.path.c_str());
 }
 
 } // namespace
@@ -64,22 +84,19 @@ std::string WorkingDirectory() {
     return cwd;
 }
 
-void RefreshPane(Pane& pane) {
-    ListPane(pane);
-    pane.cursorRow = 0;
-    pane.topIndex = 0;
-    RedrawPending = true;
+int RefreshPane(Pane& pane) {
+    return ShowDirectory(pane, NearestDirectory(pane.path));
 }
 
-const std::string* SelectedEntry(const Pane& pane) {
+const char* SelectedEntry(const Pane& pane) {
     if (pane.entryCount <= 0)
         return nullptr;
-    return &pane.entries[pane.topIndex + pane.cursorRow];
+    return pane.entries[pane.topIndex + pane.cursorRow];
 }
 
 std::string SelectedName(const Pane& pane) {
-    const std::string* entry = SelectedEntry(pane);
-    return entry ? *entry : std::string();
+    const char* entry = SelectedEntry(pane);
+    return entry ? entry : std::string();
 }
 
 void MoveDown(Pane& pane) {
@@ -98,15 +115,37 @@ void MoveUp(Pane& pane) {
         pane.topIndex--;
 }
 
-void EnterSelected(Pane& pane) {
-    const std::string* entry = SelectedEntry(pane);
-    if (!entry || !IsDirectoryEntry(*entry))
+void PageDown(Pane& pane) {
+    if (pane.entryCount <= 0)
         return;
-    ChangeDirectory(pane, entry->c_str());
+    int page = VisibleRows + 1;
+    int index = std::min(pane.topIndex + pane.cursorRow + page, pane.entryCount - 1);
+    // As MoveDown scrolls: the window stays full once the list is longer than it.
+    pane.topIndex = std::min(pane.topIndex + page, std::max(0, pane.entryCount - page));
+    pane.cursorRow = index - pane.topIndex;
+}
+
+void PageUp(Pane& pane) {
+    if (pane.entryCount <= 0)
+        return;
+    int page = VisibleRows + 1;
+    int index = std::max(pane.topIndex + pane.cursorRow - page, 0);
+    pane.topIndex = std::max(pane.topIndex - page, 0);
+    pane.cursorRow = index - pane.topIndex;
+}
+
+void EnterSelected(Pane& pane) {
+    const char* entry = SelectedEntry(pane);
+    if (!entry || !IsDirectoryEntry(entry))
+        return;
+    std::string here = NearestDirectory(pane.path);
+    // Gone: the pane goes to what is left of it instead.
+    ChangeDirectory(pane, here == pane.path ? Below(here, entry) : here);
 }
 
 void GoToParent(Pane& pane) {
-    ChangeDirectory(pane, "..");
+    std::string here = NearestDirectory(pane.path);
+    ChangeDirectory(pane, here == pane.path ? ParentOf(here) : here);
 }
 
 void DrawPane(const Pane& pane, int x, bool focused) {
@@ -118,8 +157,7 @@ void DrawPane(const Pane& pane, int x, bool focused) {
             background = focused ? Red : Blue;
         else
             background = focused ? White : Grey;
-        const std::string& name = pane.entries[pane.topIndex + k];
-        BlitText(RenderShaded(MainFont, name.c_str(), Black, background), x,
+        BlitText(RenderShaded(MainFont, pane.entries[pane.topIndex + k], Black, background), x,
                  3 + (k + 1) * (LineHeight + 1), RowWidth, LineHeight);
     }
 }

@@ -8,7 +8,7 @@
 // a pane's directory and its selected entry's name.
 struct Pane {
     std::string path;   // absolute, as getcwd gave it
-    int entryCount = 0; // entries shown; never more than were listed
+    int entryCount = 0; // the number of entries listed
     int cursorRow = 0;  // 0 to VisibleRows
     int topIndex = 0;   // index of the entry in the window's first row
     EntryList entries;
@@ -17,21 +17,33 @@ struct Pane {
 // Set when the end of the frame must clear the screen and draw both panes.
 extern bool RedrawPending;
 
-// getcwd as a pane path; a path of PathMax characters or more is fatal.
+// getcwd as a pane path, for the start: a path of PathMax characters or more
+// is fatal.
 std::string WorkingDirectory();
 
 // Lists the pane's directory again with the cursor on the first entry; a
-// directory that is gone gives way to the nearest one above it.
-void RefreshPane(Pane& pane);
+// directory that is gone gives way to the nearest one above it. A directory
+// that cannot be listed is named in an "Error" popup with the reason, and
+// the pane keeps what it showed. Returns 1 when it was listed, 0 when not.
+int RefreshPane(Pane& pane);
 
 // The entry under the cursor, or null when the pane has no entries.
-const std::string* SelectedEntry(const Pane& pane);
+const char* SelectedEntry(const Pane& pane);
 
 // The selected entry's name as listed, or an empty text when there is none.
 std::string SelectedName(const Pane& pane);
 
 void MoveDown(Pane& pane);
 void MoveUp(Pane& pane);
+
+// One window of rows (VisibleRows + 1) down or up, the cursor keeping its row
+// where the list allows, stopping at the last or the first entry.
+void PageDown(Pane& pane);
+void PageUp(Pane& pane);
+
+// Enter the selected directory or the parent. A directory that cannot be
+// listed, or whose path would be PathMax characters or more, is named in an
+// "Error" popup with the reason, and the pane stays as it was.
 void EnterSelected(Pane& pane);
 void GoToParent(Pane& pane);
 

@@ -4,7 +4,10 @@
 #include "input/buttons.h"
 #include "input/key_source.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,32 @@ SDL_Rect TextBox(int width, int height) {
 
 int ButtonRow(int height) {
     return 230 - CentredY(height) - LineHeight;
+}
+
+// True when the whole text fits the box: WrapText stops at the box's last line.
+bool FitsBox(const SDL_Rect& box, const std::string& text) {
+    std::vector<std::string> lines;
+    int last = WrapText(box.w, box.h, text.c_str(), lines);
+    if (last < 0)
+        return true; // not text that can be laid out; shown as it is
+    size_t laid = 0;
+    for (int i = 0; i <= last; i++)
+        laid += lines[i].size();
+    size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    return laid + breaks == text.size();
+}
+
+// The path with only its first and last bytes, kept bytes in all, around "...";
+// neither end splits a character.
+std::string Shortened(const std::string& path, size_t kept) {
+    auto continuation = [&](size_t i) { return (path[i] & 0xC0) == 0x80; };
+    size_t head = (kept + 1) / 2;
+    while (head > 0 && head < path.size() && continuation(head))
+        head--;
+    size_t tail = path.size() - kept / 2;
+    while (tail < path.size() && continuation(tail))
+        tail++;
+    return path.substr(0, head) + "..." + path.substr(tail);
 }
 
 enum Choice { Cancel = 0, Ok = 1 };
@@ -96,4 +125,26 @@ void ShowError(const char* text) {
 
 void ShowPathError(const char* text) {
     ShowMessage(PathErrorWidth, PathErrorHeight, "Error", text);
+}
+
+std::string PathFailureText(const std::string& path, int error) {
+    const char* reason = strerror(error);
+    SDL_Rect box = TextBox(PathErrorWidth, PathErrorHeight);
+    std::string text = path + "\n" + reason;
+    if (FitsBox(box, text))
+        return text;
+    // The longest shortening that fits: fitting only gets harder with length.
+    size_t low = 0, high = path.size();
+    while (low < high) {
+        size_t mid = (low + high + 1) / 2;
+        if (FitsBox(box, Shortened(path, mid) + "\n" + reason))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return Shortened(path, low) + "\n" + reason;
+}
+
+void ShowPathFailure(const std::string& path, int error) {
+    ShowPathError(PathFailureText(path, error).c_str());
 }

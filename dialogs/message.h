@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The two modal popups the program talks to the user with. Both save the
 // screen and put it back before they return, so the caller need not redraw.
 
@@ -22,3 +24,12 @@ constexpr int PathErrorHeight = 100;
 // Shows an "Error" popup of the fixed-text or the path size.
 void ShowError(const char* text);
 void ShowPathError(const char* text);
+
+// "%s\n%s" with the path and the system's text for the error number, to fit
+// the text box of the path-sized "Error" popup: a path too long for it is
+// shortened in the middle, its two ends joined by "...", so that the error
+// still shows.
+std::string PathFailureText(const std::string& path, int error);
+
+// Shows PathFailureText in the path-sized "Error" popup.
+void ShowPathFailure(const std::string& path, int error);

@@ -7,61 +7,28 @@
 #include "engine/copy.h"
 
 #include "engine/remove.h"
+#include "engine/walk.h"
 #include "fs/kernel.h"
-#include "fs/listing.h"
-#include "fs/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// An open file descriptor, closed when it goes unless released first.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&& other) {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
 struct FileClose {
     void operator()(FILE* f) const { fclose(f); }
 };
 using File = std::unique_ptr<FILE, FileClose>;
-
-// A directory on the path of the walk, known by its identity, and the path by
-// which the walk reached it.
-struct Ancestor {
-    dev_t device;
-    ino_t inode;
-    std::string path;
-};
-using Ancestors = std::vector<Ancestor>;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -161,97 +128,171 @@ KernelResult CopyInKernel(Fd& in, Fd& out, const Observer& observer) {
     }
 }
 
-Failure CopyWalk(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name, const Observer& observer, Ancestors& ancestors, bool top);
-
-Failure CopyDirectory(const std::string& destination, const std::string& source,
-                      const std::string& destinationDirectory, const std::string& name,
-                      const struct stat& st, const Observer& observer, Ancestors& ancestors,
-                      bool top) {
-    for (const Ancestor& a : ancestors)
-        if (a.device == st.st_dev && a.inode == st.st_ino)
-            return Fail(FailureKind::LeadsBack, source, a.path);
-    // Only the selected directory and a directory reached through a symbolic
-    // link can hold the place the copy goes to.
-    if ((top || !IsDirectoryEntry(name)) && IsAncestorOrSelf(st, destinationDirectory))
-        return Fail(FailureKind::IntoItself, source, destinationDirectory);
-    if (mkdir(destination.c_str(), 0775) != 0)
-        return Fail(FailureKind::CreateDirectory, destination, "", errno);
-    int count = CountEntries(source);
-    EntryList entries;
-    ListDirectory(source, entries);
-    count = std::min(count, static_cast<int>(entries.size()));
-
-    ancestors.push_back({st.st_dev, st.st_ino, source});
-    Failure failure;
-    for (int i = 0; i < count && !Failed(failure); i++)
-        if (entries[i] != "../")
-            failure = CopyWalk(destination, source, entries[i], observer, ancestors, false);
-    ancestors.pop_back();
-    return failure;
+// Copies the bytes of the regular file from/sourceName into the new file
+// into/name; the paths name them in failures and to the observer.
+Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
+                   const std::string& destination, const std::string& source,
+                   const Observer& observer) {
+    // Not blocking in open: a FIFO put in the file's place is refused below.
+    Fd in(openat(from, sourceName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!in)
+        return Fail(FailureKind::Open, source, "", errno);
+    struct stat st;
+    if (fstat(in.get(), &st) != 0)
+        return Fail(FailureKind::Status, source, "", errno);
+    if (!S_ISREG(st.st_mode))
+        return Fail(FailureKind::UnknownType, source);
+    // A regular file: reads may block again, as some file systems honour the flag.
+    fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    // Exclusive: a name that appeared since the check, or a dangling link in
+    // its place, is refused rather than written through.
+    Fd out(openat(into, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!out)
+        return Fail(FailureKind::Create, destination, "", errno);
+    if (observer.fileStarted)
+        observer.fileStarted(source, st.st_size);
+    if (st.st_size > 0) {
+        switch (CopyInKernel(in, out, observer)) {
+        case KernelResult::Done:
+            return CloseDestination(out, destination);
+        case KernelResult::Stopped:
+            return Fail(FailureKind::Stopped, destination);
+        case KernelResult::FallBack:
+            break;
+        }
+    }
+    return CopyBuffered(in, out, destination, source, observer);
 }
 
-// Joins the name to both directories and reads the source's status: refused
-// when a path is too long, the destination is there, or the source cannot be
-// read.
-Failure Prepare(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                const std::string& name, std::string& destination, std::string& source,
-                struct stat& st) {
-    if (!JoinPath(destination, destinationDirectory, name))
-        return Fail(FailureKind::PathTooLong, destinationDirectory, name);
-    if (stat(StatusPath(destination).c_str(), &st) == 0)
-        return Fail(FailureKind::Exists, destination);
-    if (!JoinPath(source, sourceDirectory, name))
-        return Fail(FailureKind::PathTooLong, sourceDirectory, name);
-    if (stat(StatusPath(source).c_str(), &st) != 0)
-        return Fail(FailureKind::Status, source, "", errno);
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode))
-        return Fail(FailureKind::UnknownType, source);
+// The source is opened as stat sees it, following a symbolic link, so a link
+// is copied as what it names; what the copy makes is never followed.
+constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int MadeFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+Failure WalkFailure(const std::string& path, int error) {
+    return Fail(FailureKind::Walk, path, "", error);
+}
+
+// A FIFO, a socket or a device node is made anew, of the same type and mode.
+int MakeNode(int into, const char* name, const struct stat& st) {
+    return mknodat(into, name, st.st_mode & (S_IFMT | 07777), st.st_rdev);
+}
+
+// The walk below the selected directory, made already as into/top: sources
+// and made are the levels of the source and of the copy, side by side.
+Failure CopyBelow(int into, int from, const std::string& top, const std::string& madeTop,
+                  const std::string& destinationDirectory, const std::string& sourceDirectory,
+                  const Observer& observer) {
+    Levels sources, made;
+    if (int error = EnterLevel(sources, from, top, SourceFlags, true))
+        return WalkFailure(top, error);
+    if (int error = EnterLevel(made, into, madeTop, MadeFlags, false))
+        return WalkFailure(top, error);
+    while (!sources.empty()) {
+        Level& here = sources.back();
+        if (here.next >= here.entries.size()) {
+            if (sources.size() > 1) {
+                size_t parent = sources.size() - 2;
+                int error = ReopenLevel(sources, parent, from, SourceFlags);
+                if (error == 0)
+                    error = ReopenLevel(made, parent, into, MadeFlags);
+                if (error != 0)
+                    return WalkFailure(LevelPath(sources, parent + 1), error);
+            }
+            sources.pop_back();
+            made.pop_back();
+            continue;
+        }
+        const char* entry = here.entries[here.next++];
+        if (strcmp(entry, "../") == 0)
+            continue;
+        if (!GoOn(observer))
+            return Fail(FailureKind::Stopped, sourceDirectory);
+        std::string child = WithoutSlash(entry);
+        int at = here.fd.get(), to = made.back().fd.get();
+        struct stat st;
+        if (fstatat(to, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return WalkFailure(PathBelow(sources, child), EEXIST);
+        if (fstatat(at, child.c_str(), &st, 0) != 0)
+            return WalkFailure(PathBelow(sources, child), errno);
+        if (S_ISDIR(st.st_mode)) {
+            for (size_t k = 0; k < sources.size(); k++)
+                if (sources[k].device == st.st_dev && sources[k].inode == st.st_ino)
+                    return Fail(FailureKind::LeadsBack,
+                                sourceDirectory + "/" + PathBelow(sources, child),
+                                sourceDirectory + "/" + LevelPath(sources, k + 1));
+            // Only a directory reached through a symbolic link can hold the
+            // place the copy goes to; the selected one was checked before.
+            if (!IsDirectoryEntry(entry) && IsAncestorOrSelf(st, destinationDirectory))
+                return Fail(FailureKind::IntoItself,
+                            sourceDirectory + "/" + PathBelow(sources, child),
+                            destinationDirectory + "/" + LevelPath(sources, sources.size()));
+            if (mkdirat(to, child.c_str(), 0775) != 0)
+                return WalkFailure(PathBelow(sources, child), errno);
+            int error = EnterLevel(sources, at, child, SourceFlags, true);
+            if (error == 0 && (error = EnterLevel(made, to, child, MadeFlags, false)) != 0)
+                sources.pop_back();
+            if (error != 0)
+                return WalkFailure(PathBelow(sources, child), error);
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            std::string path = PathBelow(sources, child);
+            Failure failure =
+                CopyFileAt(to, child.c_str(), at, child.c_str(), destinationDirectory + "/" + path,
+                           sourceDirectory + "/" + path, observer);
+            if (failure.kind == FailureKind::Stopped || failure.kind == FailureKind::UnknownType)
+                return failure;
+            if (Failed(failure))
+                return WalkFailure(path, failure.error);
+            continue;
+        }
+        if (MakeNode(to, child.c_str(), st) != 0)
+            return WalkFailure(PathBelow(sources, child), errno);
+    }
     return {};
 }
 
-Failure CopyWalk(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name, const Observer& observer, Ancestors& ancestors,
-                 bool top) {
-    if (!GoOn(observer))
-        return Fail(FailureKind::Stopped, sourceDirectory);
-    std::string destination, source;
-    struct stat st;
-    Failure failure = Prepare(destinationDirectory, sourceDirectory, name, destination, source, st);
-    if (Failed(failure))
-        return failure;
-    if (S_ISDIR(st.st_mode))
-        return CopyDirectory(destination, source, destinationDirectory, name, st, observer,
-                             ancestors, top);
-    return CopyFileData(destination, source, observer);
-}
-
-// The failure as the user knows the entry: under its final name.
-Failure AsFinal(Failure failure, const std::string& partial, const std::string& destination) {
-    for (std::string* path : {&failure.path, &failure.otherPath})
-        if (path->compare(0, partial.size(), partial) == 0)
-            path->replace(0, partial.size(), destination);
-    return failure;
-}
-
-// Flushes the complete partial entry, gives it its final name without
+// Flushes the complete entry into/partial, gives it its final name without
 // replacing anything, and flushes the directory that holds it.
-Failure Publish(const std::string& partial, const std::string& destination,
-                const std::string& destinationDirectory, bool directory) {
-    Fd at(open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!at || FlushFileSystem(at.get()) != 0)
-        return Fail(FailureKind::Write, partial, "", errno);
-    if (RenameWithoutReplacing(StatusPath(partial).c_str(), StatusPath(destination).c_str()) != 0)
-        return Fail(directory ? FailureKind::CreateDirectory : FailureKind::Create, partial, "",
+Failure Publish(int into, const std::string& partial, const std::string& top,
+                const std::string& destinationDirectory, const std::string& destination,
+                bool directory) {
+    if (FlushFileSystem(into) != 0)
+        return Fail(FailureKind::Write, destination, "", errno);
+    std::string from = destinationDirectory + "/" + partial;
+    std::string to = destinationDirectory + "/" + top;
+    if (RenameWithoutReplacing(from.c_str(), to.c_str()) != 0)
+        return Fail(directory ? FailureKind::CreateDirectory : FailureKind::Create, destination, "",
                     errno);
-    if (FlushDirectory(at.get()) != 0)
+    if (FlushDirectory(into) != 0)
         return Fail(FailureKind::Write, destination, "", errno);
     return {};
 }
 
-bool IsThere(const std::string& path) {
+// Makes the top entry of the copy, of the source's type, as into/partial and
+// copies into it.
+Failure CopyTop(int into, int from, const std::string& top, const std::string& partial,
+                const struct stat& st, const std::string& destinationDirectory,
+                const std::string& sourceDirectory, const std::string& destination,
+                const std::string& source, const Observer& observer) {
+    if (S_ISREG(st.st_mode))
+        return CopyFileAt(into, partial.c_str(), from, top.c_str(), destination, source, observer);
+    if (!S_ISDIR(st.st_mode)) {
+        if (MakeNode(into, partial.c_str(), st) != 0)
+            return WalkFailure(top, errno);
+        return {};
+    }
+    if (IsAncestorOrSelf(st, destinationDirectory))
+        return Fail(FailureKind::IntoItself, source, destinationDirectory);
+    if (mkdirat(into, partial.c_str(), 0775) != 0)
+        return Fail(FailureKind::CreateDirectory, destination, "", errno);
+    return CopyBelow(into, from, top, partial, destinationDirectory, sourceDirectory, observer);
+}
+
+bool IsThere(int at, const std::string& name) {
     struct stat st;
-    return lstat(StatusPath(path).c_str(), &st) == 0;
+    return fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace
@@ -274,72 +315,43 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
                  const std::string& name, const Observer& observer) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, sourceDirectory);
-    std::string destination, source;
+    Fd from(open(sourceDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!from)
+        return WalkFailure(sourceDirectory, errno);
+    Fd into(open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!into)
+        return WalkFailure(destinationDirectory, errno);
+    std::string destination = destinationDirectory + "/" + name;
+    std::string source = sourceDirectory + "/" + name;
+    std::string top = WithoutSlash(name);
     struct stat st;
-    Failure failure = Prepare(destinationDirectory, sourceDirectory, name, destination, source, st);
-    if (Failed(failure))
-        return failure;
-    bool directory = S_ISDIR(st.st_mode);
-    std::string partialName = PartialName(StatusPath(name));
-    // Not held to PathMax: the user's paths are, and this one is a few bytes longer.
-    std::string partial = destinationDirectory + "/" + partialName + (directory ? "/" : "");
+    if (IsThere(into.get(), top))
+        return Fail(FailureKind::Exists, destination);
+    if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
+        return Fail(FailureKind::Status, source, "", errno);
 
     // What a copy cut off by a kill or a power cut left goes first.
-    if (IsThere(partial)) {
-        failure = RemoveTree(destinationDirectory, partialName, Observer());
+    std::string partial = PartialName(top);
+    if (IsThere(into.get(), partial)) {
+        Failure failure = RemoveTree(destinationDirectory, partial, Observer());
         if (Failed(failure))
             return failure;
     }
-    Ancestors ancestors;
-    if (directory)
-        failure = CopyDirectory(partial, source, destinationDirectory, name, st, observer,
-                                ancestors, true);
-    else
-        failure = CopyFileData(partial, source, observer);
+    Failure failure = CopyTop(into.get(), from.get(), top, partial, st, destinationDirectory,
+                              sourceDirectory, destination, source, observer);
     if (!Failed(failure))
-        failure = Publish(partial, destination, destinationDirectory, directory);
+        failure = Publish(into.get(), partial, top, destinationDirectory, destination,
+                          S_ISDIR(st.st_mode));
     if (!Failed(failure))
         return {};
-    // Nothing is left under any name; a partial entry that this copy did not
-    // make (it could not create its own) is not this copy's to remove.
-    bool made =
-        !(failure.path == partial &&
-          (failure.kind == FailureKind::Create || failure.kind == FailureKind::CreateDirectory) &&
-          failure.error == EEXIST);
-    if (made && IsThere(partial))
-        RemoveTree(destinationDirectory, partialName, Observer());
-    return AsFinal(failure, partial, destination);
+    // Nothing is left under any name.
+    if (IsThere(into.get(), partial))
+        RemoveTree(destinationDirectory, partial, Observer());
+    return failure;
 }
 
 Failure CopyFileData(const std::string& destination, const std::string& source,
                      const Observer& observer) {
-    // Not blocking in open: a FIFO put in the file's place is refused below.
-    Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!in)
-        return Fail(FailureKind::Open, source, "", errno);
-    struct stat st;
-    if (fstat(in.get(), &st) != 0)
-        return Fail(FailureKind::Status, source, "", errno);
-    if (!S_ISREG(st.st_mode))
-        return Fail(FailureKind::UnknownType, source);
-    // A regular file: reads may block again, as some file systems honour the flag.
-    fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-    // Exclusive: a name that appeared since the check, or a dangling link in
-    // its place, is refused rather than written through.
-    Fd out(open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-    if (!out)
-        return Fail(FailureKind::Create, destination, "", errno);
-    if (observer.fileStarted)
-        observer.fileStarted(source, st.st_size);
-    if (st.st_size > 0) {
-        switch (CopyInKernel(in, out, observer)) {
-        case KernelResult::Done:
-            return CloseDestination(out, destination);
-        case KernelResult::Stopped:
-            return Fail(FailureKind::Stopped, destination);
-        case KernelResult::FallBack:
-            break;
-        }
-    }
-    return CopyBuffered(in, out, destination, source, observer);
+    return CopyFileAt(AT_FDCWD, destination.c_str(), AT_FDCWD, source.c_str(), destination, source,
+                      observer);
 }

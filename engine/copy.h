@@ -9,19 +9,21 @@
 constexpr size_t BlockSize = 1048576;
 
 // Copies sourceDirectory/name to destinationDirectory/name: a regular file's
-// bytes, or a directory with everything below it, depth first, each directory
-// created (mode 0775) before its contents and its subdirectories copied before
-// its files. A symbolic link is copied as what it names. Nothing is ever
-// overwritten or merged, a directory is never copied into itself or its own
-// subtree, and a link back to a directory being copied is not followed.
+// bytes, a FIFO, socket or device node made anew with the same type and mode
+// (never opened), or a directory with everything below it, depth first, each
+// directory created (mode 0775) before its contents and its subdirectories
+// copied before its files, through descriptors (see engine/walk.h). A
+// symbolic link is copied as what it names. Nothing is ever overwritten or
+// merged, a directory is never copied into itself or its own subtree, and a
+// link back to a directory being copied is not followed.
 //
 // The entry is written under PartialName(name) beside its final place; only
 // when it is complete is the file system flushed, the entry renamed to its
 // final name without replacing, and the directory flushed, so that a kill or
 // a power cut at any moment leaves nothing incomplete under the final name. A
 // partial entry of the name left by such a cut is removed first. Stops at the
-// first failure and returns it, with paths under the final name; nothing of
-// the copy is left under any name then.
+// first failure and returns it, inside the tree as FailureKind::Walk with the
+// path relative to the panes; nothing of the copy is left under any name then.
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer);
 

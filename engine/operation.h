@@ -19,7 +19,9 @@ enum class FailureKind {
     LeadsBack,       // path: a directory that is also otherPath, above it in the walk
     IntoItself,      // path: a directory that holds otherPath, where the copy goes
     CreateDirectory, // path: the new directory could not be made
-    UnknownType,     // neither a regular file, a directory nor a symbolic link
+    Walk,            // path: inside a tree walk, relative to the pane it lies in (or a
+                     // pane's own directory), what could not be listed, read, made or removed
+    UnknownType,     // not the regular file it was a moment before
     Open,            // path: the source could not be opened
     Create,          // path: the new file could not be made
     Read,            // path: reading the source failed

@@ -1,47 +1,82 @@
 #include "engine/remove.h"
 
-#include "fs/listing.h"
-#include "fs/paths.h"
+#include "engine/walk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A directory is opened without following a symbolic link, so a link put in
+// its place during the walk is removed as a link, never walked into.
+constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+Failure WalkFailure(const std::string& path, int error) {
+    return Fail(FailureKind::Walk, path, "", error);
+}
+
+} // namespace
 
 Failure RemoveTree(const std::string& directory, const std::string& name,
                    const Observer& observer) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, directory);
-    std::string path;
-    if (!JoinPath(path, directory, name))
-        return Fail(FailureKind::PathTooLong, directory, name);
-    // Classified with lstat, on the path that is removed too: a symbolic link
-    // is removed as a link, whatever it points to.
-    std::string target = StatusPath(path);
+    Fd base(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base)
+        return WalkFailure(directory, errno);
+    std::string full = directory + "/" + name;
+    std::string top = WithoutSlash(name);
     struct stat st;
-    if (lstat(target.c_str(), &st) != 0)
-        return Fail(FailureKind::Status, path, "", errno);
-    if (S_ISDIR(st.st_mode)) {
-        int count = CountEntries(path);
-        EntryList entries;
-        ListDirectory(path, entries);
-        count = std::min(count, static_cast<int>(entries.size()));
-        for (int i = 0; i < count; i++) {
-            if (entries[i] == "../")
+    if (fstatat(base.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(FailureKind::Status, full, "", errno);
+    if (!S_ISDIR(st.st_mode)) {
+        // Whatever it is, a link, a FIFO, a socket or a device node goes as a name.
+        if (unlinkat(base.get(), top.c_str(), 0) != 0)
+            return Fail(FailureKind::Unlink, full, "", errno);
+        return {};
+    }
+
+    Levels levels;
+    if (int error = EnterLevel(levels, base.get(), top, DirectoryFlags, true))
+        return WalkFailure(top, error);
+    while (!levels.empty()) {
+        Level& here = levels.back();
+        if (here.next < here.entries.size()) {
+            const char* entry = here.entries[here.next++];
+            if (strcmp(entry, "../") == 0)
                 continue;
-            Failure failure = RemoveTree(path, entries[i], observer);
-            if (Failed(failure))
-                return failure;
+            if (!GoOn(observer))
+                return Fail(FailureKind::Stopped, directory);
+            std::string child = WithoutSlash(entry);
+            int at = here.fd.get();
+            if (IsDirectoryEntry(entry)) {
+                int error = EnterLevel(levels, at, child, DirectoryFlags, true);
+                if (error == 0)
+                    continue;
+                // No longer a directory (a link was put there): removed as what it is now.
+                if (error != ENOTDIR && error != ELOOP)
+                    return WalkFailure(PathBelow(levels, child), error);
+            }
+            if (unlinkat(at, child.c_str(), 0) != 0)
+                return WalkFailure(PathBelow(levels, child), errno);
+            continue;
         }
-        if (rmdir(target.c_str()) != 0)
-            return Fail(FailureKind::RemoveDirectory, path, "", errno);
-        return {};
+        // Everything below it is gone: the directory itself, from the one above.
+        int above = base.get();
+        if (levels.size() > 1) {
+            size_t parent = levels.size() - 2;
+            if (int error = ReopenLevel(levels, parent, base.get(), DirectoryFlags))
+                return WalkFailure(LevelPath(levels, parent + 1), error);
+            above = levels[parent].fd.get();
+        }
+        std::string done = levels.back().name;
+        levels.pop_back();
+        if (unlinkat(above, done.c_str(), AT_REMOVEDIR) != 0)
+            return WalkFailure(PathBelow(levels, done), errno);
     }
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-        if (unlink(target.c_str()) != 0)
-            return Fail(FailureKind::Unlink, path, "", errno);
-        return {};
-    }
-    return Fail(FailureKind::UnknownType, path);
+    return {};
 }

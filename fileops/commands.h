@@ -11,7 +11,9 @@
 // Relist::Nothing when there is no entry or its name begins with ".." (and
 // copy and move also when both panes show the same directory); otherwise it
 // prints its line, runs its operation and has the panes listed again, whether
-// the operation succeeded or not.
+// the operation succeeded or not. A focused pane whose directory can no
+// longer be read or searched gets one "Error" popup with its path and the
+// reason instead, and nothing is listed again.
 
 // Select+B: deletes the entry after "delete \"%s\"  Ok?" is answered with Ok,
 // then prints "delete: %s"; the focused pane is listed again.

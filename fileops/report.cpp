@@ -38,6 +38,8 @@ void ReportFailure(const Failure& failure) {
         return PathsError("can't copy %s into %s", failure);
     case FailureKind::CreateDirectory:
         return PathError("can't create dir %s", failure);
+    case FailureKind::Walk:
+        return ShowPathFailure(failure.path, failure.error);
     case FailureKind::UnknownType:
         return ShowError("unknown file type");
     case FailureKind::Open:

@@ -5,8 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -28,48 +27,48 @@ bool ListsAsDirectory(DIR* dir, const dirent* entry) {
     return fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
-int CountEntries(const std::string& path) {
-    Dir dir(opendir(path.c_str()));
-    if (!dir) {
-        printf("cannot open dir %s\n", path.c_str());
-        exit(1);
+int ListOpenDirectory(DIR* dir, EntryList& list) {
+    EntryList read;
+    std::vector<uint32_t> files;
+    for (;;) {
+        // readdir tells its end from a failure only by errno.
+        errno = 0;
+        const dirent* entry = readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                return errno;
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && name[1] == '\0')
+            continue;
+        bool directory = ListsAsDirectory(dir, entry);
+        size_t length = strlen(name);
+        size_t at = read.names.size();
+        size_t end = at + length + (directory ? 2 : 1);
+        if (end > UINT32_MAX)
+            return EOVERFLOW;
+        read.names.resize(end);
+        char* slot = read.names.data() + at;
+        memcpy(slot, name, length);
+        if (directory)
+            slot[length++] = '/';
+        slot[length] = '\0';
+        (directory ? read.offsets : files).push_back(static_cast<uint32_t>(at));
     }
-    int count = 0;
-    while (const dirent* entry = readdir(dir.get()))
-        if (strcmp(entry->d_name, ".") != 0)
-            count++;
-    return count;
+
+    const char* base = read.names.data();
+    auto before = [base](uint32_t a, uint32_t b) { return strcmp(base + a, base + b) < 0; };
+    std::sort(read.offsets.begin(), read.offsets.end(), before);
+    std::sort(files.begin(), files.end(), before);
+    read.offsets.insert(read.offsets.end(), files.begin(), files.end());
+    list = std::move(read);
+    return 0;
 }
 
-void ListDirectory(const std::string& path, EntryList& list) {
+int ListDirectory(const std::string& path, EntryList& list) {
     Dir dir(opendir(path.c_str()));
-    if (!dir) {
-        printf("error: cannot open dir %s\n", path.c_str());
-        exit(1);
-    }
-    EntryList directories, files;
-    while (const dirent* entry = readdir(dir.get())) {
-        if (strcmp(entry->d_name, ".") == 0)
-            continue;
-        if (ListsAsDirectory(dir.get(), entry)) {
-            directories.push_back(std::string(entry->d_name) + "/");
-            if (static_cast<int>(directories.size()) > MaxDirectories) {
-                puts("error: too many subdirs");
-                exit(1);
-            }
-        } else {
-            files.push_back(entry->d_name);
-            if (static_cast<int>(files.size()) > MaxFiles) {
-                puts("error: too many files");
-                exit(1);
-            }
-        }
-    }
-    dir.reset();
-
-    // std::string compares its bytes as unsigned char, the order of strcmp.
-    std::sort(directories.begin(), directories.end());
-    std::sort(files.begin(), files.end());
-    list = std::move(directories);
-    list.insert(list.end(), files.begin(), files.end());
+    if (!dir)
+        return errno;
+    return ListOpenDirectory(dir.get(), list);
 }

@@ -2,25 +2,41 @@
 
 #include <dirent.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // The sorted names of one directory: the directories first, each followed by
 // "/" (so the parent is "../"), then every other entry, each group in byte
 // order. "." is never listed. A name holds a "/" exactly when it is a directory.
-using EntryList = std::vector<std::string>;
+//
+// All names live in one buffer, each ending in a zero byte, and the list is
+// the sorted offsets of their first bytes: a directory of 100,000 entries
+// costs two allocations and about 30 bytes an entry, not one string each.
+struct EntryList {
+    std::vector<char> names;
+    std::vector<uint32_t> offsets; // in list order
+
+    size_t size() const { return offsets.size(); }
+    bool empty() const { return offsets.empty(); }
+    const char* operator[](size_t i) const { return names.data() + offsets[i]; }
+    void clear() {
+        names.clear();
+        offsets.clear();
+    }
+};
 
 constexpr int PathMax = 2048;
-constexpr int MaxDirectories = 249; // a 250th ends the program
-constexpr int MaxFiles = 249;
 
-// The number of entries other than "."; ends the program with status 1 when
-// the directory cannot be opened.
-int CountEntries(const std::string& path);
+// Lists the directory in one pass of readdir. Returns 0, or the error number
+// of what failed (it cannot be opened or read, or its names pass 4 GiB); the
+// list is untouched then.
+int ListDirectory(const std::string& path, EntryList& list);
 
-// Fills the list from the directory; ends the program with status 1 when it
-// cannot be opened or holds a 250th directory or a 250th other entry.
-void ListDirectory(const std::string& path, EntryList& list);
+// The same for a directory already open; the stream is read to its end and
+// left open.
+int ListOpenDirectory(DIR* dir, EntryList& list);
 
 // True when the entry that readdir gave for the open directory is a
 // directory. A file system that reports no type leaves it to a status query;
@@ -28,6 +44,12 @@ void ListDirectory(const std::string& path, EntryList& list);
 bool ListsAsDirectory(DIR* dir, const dirent* entry);
 
 // True when the entry names a directory (it ends in "/").
+inline bool IsDirectoryEntry(const char* name) {
+    for (; *name; name++)
+        if (*name == '/')
+            return true;
+    return false;
+}
 inline bool IsDirectoryEntry(const std::string& name) {
     return name.find('/') != name.npos;
 }

@@ -26,6 +26,28 @@ bool QuitSeen = false;
 
 Buttons ButtonState = InitialButtons();
 
+bool StepRepeat(bool down, bool wasDown, int32_t& countdown) {
+    if (!down) {
+        countdown = RepeatDelayPolls;
+        return false;
+    }
+    if (!wasDown) {
+        countdown = RepeatDelayPolls;
+        return true;
+    }
+    if (--countdown <= 0) {
+        countdown = RepeatPeriodPolls;
+        return true;
+    }
+    return false;
+}
+
+bool RepeatFires(RepeatTimer& timer, bool down) {
+    bool fired = StepRepeat(down, timer.wasDown, timer.countdown);
+    timer.wasDown = down;
+    return fired;
+}
+
 void PollButtons() {
     const Uint8* keys = ReadKeyState();
     for (int i = 0; i < ButtonCount; i++) {
@@ -43,18 +65,7 @@ void PollButtons() {
             ButtonState.fired[i] = down;
             break;
         case Repeat:
-            if (!down) {
-                ButtonState.fired[i] = 0;
-                ButtonState.repeatCountdown[i] = RepeatDelayPolls;
-            } else if (!wasDown) {
-                ButtonState.fired[i] = 1;
-                ButtonState.repeatCountdown[i] = RepeatDelayPolls;
-            } else if (--ButtonState.repeatCountdown[i] <= 0) {
-                ButtonState.fired[i] = 1;
-                ButtonState.repeatCountdown[i] = RepeatPeriodPolls;
-            } else {
-                ButtonState.fired[i] = 0;
-            }
+            ButtonState.fired[i] = StepRepeat(down, wasDown, ButtonState.repeatCountdown[i]);
             break;
         }
     }

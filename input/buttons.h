@@ -25,6 +25,18 @@ constexpr ButtonMode ButtonModes[ButtonCount] = {
 constexpr int32_t RepeatDelayPolls = 30; // polls from a press to the first repeat
 constexpr int32_t RepeatPeriodPolls = 2; // polls between repeats after that
 
+// One step of auto-repeat for something held: fires at the press, then after
+// RepeatDelayPolls polls held, then every RepeatPeriodPolls polls.
+bool StepRepeat(bool down, bool wasDown, int32_t& countdown);
+
+// The auto-repeat of a chord that its reader follows itself, once per poll,
+// such as a button with Select held.
+struct RepeatTimer {
+    bool wasDown = false;
+    int32_t countdown = RepeatDelayPolls;
+};
+bool RepeatFires(RepeatTimer& timer, bool down);
+
 // One history of the buttons for the whole program; only PollButtons changes it.
 struct Buttons {
     int32_t current[ButtonCount];

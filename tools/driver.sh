@@ -16,6 +16,9 @@
 : "${TRAVOK_FONT:?TRAVOK_FONT must name a TrueType font}"
 : "${TRAVOK_WORK:?TRAVOK_WORK must name a folder for scratch files}"
 DRIVER_HOLD=${DRIVER_HOLD:-0.08}
+# A command that travok is run through, such as setpriv to run it as another
+# user; empty to run it as it is.
+DRIVER_RUN_AS=${DRIVER_RUN_AS:-}
 
 mkdir -p "$TRAVOK_WORK"
 SCRATCH=$(mktemp -d "$TRAVOK_WORK/$(basename "$0" .sh).XXXXXX")
@@ -135,7 +138,8 @@ driver_launch() {
     driver_layer=0 # a new travok's keyboard starts in the lower case layer
     (
         cd "$driver_dir" || exit 1
-        SDL_VIDEODRIVER=$driver_video "$TRAVOK_BUNDLE/travok" -f "$TRAVOK_FONT" "$@" \
+        # shellcheck disable=SC2086
+        SDL_VIDEODRIVER=$driver_video $DRIVER_RUN_AS "$TRAVOK_BUNDLE/travok" -f "$TRAVOK_FONT" "$@" \
             >"$TRAVOK_OUT" 2>"$TRAVOK_ERR" &
         echo $! >"$SCRATCH/pid"
         wait $!

@@ -1,15 +1,21 @@
 #include "app/browser.h"
 
+#include "dialogs/message.h"
 #include "screen/display.h"
 #include "support/capture.h"
+#include "support/entries.h"
 #include "support/key_script.h"
 #include "support/pixels.h"
+#include "support/popup_record.h"
 #include "support/scratch_dir.h"
 #include "support/screen_copy.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -64,7 +70,7 @@ TEST_F(BrowserTest, StartsWithBothPanesInTheWorkingDirectory) {
     EXPECT_EQ(output, "path: " + std::string(cwd) + "\n");
     for (Pane* pane : {&left(), &right()}) {
         EXPECT_EQ(pane->path, cwd);
-        EXPECT_EQ(pane->entries, (EntryList{"../", "sub/", "file"}));
+        EXPECT_EQ(NamesOf(pane->entries), (EntryNames{"../", "sub/", "file"}));
         EXPECT_EQ(pane->entryCount, 3);
         EXPECT_EQ(pane->cursorRow, 0);
         EXPECT_EQ(pane->topIndex, 0);
@@ -82,7 +88,7 @@ TEST_F(BrowserTest, DownScrollsToTheLastEntryAndUpScrollsBack) {
     Frames(KeyScript().Hold({Down}, 200));
     EXPECT_EQ(left().cursorRow, VisibleRows);
     EXPECT_EQ(left().topIndex, 30 - (VisibleRows + 1));
-    EXPECT_EQ(*SelectedEntry(left()), "f128");
+    EXPECT_EQ(SelectedName(left()), "f128");
     EXPECT_EQ(right().cursorRow, 0);
 
     Frames(KeyScript().Hold({Up}, 200));
@@ -130,7 +136,7 @@ TEST_F(BrowserTest, AEntersTheSelectedDirectoryAndBGoesUp) {
     Open();
     Frames(KeyScript().Press({Down}).Press({A}));
     EXPECT_EQ(left().path, dir / "sub");
-    EXPECT_EQ(left().entries, (EntryList{"../", "inner/"}));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "inner/"}));
     EXPECT_EQ(left().cursorRow, 0);
     EXPECT_EQ(right().path, dir.Path());
     EXPECT_NE(output.find("chdir: " + dir / "sub" + "\n"), std::string::npos) << output;
@@ -147,7 +153,7 @@ TEST_F(BrowserTest, AOnAFileOrALinkToADirectoryDoesNothing) {
     dir.Dir("target");
     dir.Link("target", "link");
     Open();
-    ASSERT_EQ(left().entries, (EntryList{"../", "target/", "link"}));
+    ASSERT_EQ(NamesOf(left().entries), (EntryNames{"../", "target/", "link"}));
     Frames(KeyScript().Press({Down}).Press({Down}).Idle());
     Scribble();
     output.clear();
@@ -224,8 +230,8 @@ TEST_F(BrowserTest, NamesThatAreNotUtf8AreDrawnAndKeptByteExact) {
     dir.Dir("d\xE9j\xE0");
     Open();
     Frames(KeyScript().Press({Down}).Press({Right}).Press({Down}));
-    EXPECT_EQ(left().entries[1], "d\xE9j\xE0/");
-    EXPECT_EQ(left().entries[2], "abc\xE3");
+    EXPECT_STREQ(left().entries[1], "d\xE9j\xE0/");
+    EXPECT_STREQ(left().entries[2], "abc\xE3");
     int secondRow = 3 + 2 * (LineHeight + 1);
     EXPECT_TRUE(AnyPixel(2, secondRow, 40, LineHeight, Blue));
     EXPECT_TRUE(AnyPixel(163, secondRow, 40, LineHeight, Red));
@@ -319,12 +325,81 @@ TEST_F(BrowserTest, APaneWhoseDirectoryVanishedFallsBackToWhatIsLeftAboveIt) {
 
     RefreshPane(right()); // would otherwise end the program: the directory cannot be opened
     EXPECT_EQ(right().path, dir.Path());
-    EXPECT_EQ(right().entries, (EntryList{"../", "elsewhere/"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "elsewhere/"}));
 }
 
-using BrowserDeathTest = BrowserTest;
+TEST_F(BrowserTest, SelectWithRAndLPagesByAWindowAndStopsAtTheEnds) {
+    int page = VisibleRows + 1;
+    int count = 3 * page + 5; // with "../"
+    for (int i = 1; i < count; i++)
+        dir.File("f" + std::to_string(10000 + i));
+    Open();
+    Frames(KeyScript().Press({Down}).Press({Down}).Press({Down}));
+    KeyScript down = KeyScript().Hold({Select}).Hold({Select, R}).Hold({Select}).Idle();
+    KeyScript up = KeyScript().Hold({Select}).Hold({Select, L}).Hold({Select}).Idle();
+    struct Step {
+        KeyScript& script;
+        int top, row;
+    } steps[] = {
+        {down, page, 3},
+        {down, 2 * page, 3},
+        {down, 2 * page + 5, page - 2}, // the window stays full
+        {down, 2 * page + 5, page - 1}, // the last entry
+        {down, 2 * page + 5, page - 1},
+        {up, page + 5, page - 1},
+        {up, 5, page - 1},
+        {up, 0, 4},
+        {up, 0, 0}, // the first entry
+        {up, 0, 0},
+    };
+    int n = 0;
+    for (const Step& step : steps) {
+        Frames(step.script);
+        EXPECT_EQ(left().topIndex, step.top) << "step " << n;
+        EXPECT_EQ(left().cursorRow, step.row) << "step " << n;
+        n++;
+    }
+    EXPECT_EQ(right().topIndex + right().cursorRow, 0);
+}
 
-TEST_F(BrowserDeathTest, EnteringAPathOfPathMaxCharactersEndsTheProgram) {
+TEST_F(BrowserTest, HoldingSelectAndRPagesOnAsTheDirectionPadRepeats) {
+    int page = VisibleRows + 1;
+    for (int i = 1; i < 10 * page; i++)
+        dir.File("f" + std::to_string(10000 + i));
+    Open();
+    // Fires at polls 0, 30, 32, 34, 36 and 38 of the hold.
+    Frames(KeyScript().Hold({Select}).Hold({Select, R}, 40).Hold({Select}).Idle());
+    EXPECT_EQ(left().topIndex + left().cursorRow, 6 * page);
+    EXPECT_EQ(left().cursorRow, 0);
+
+    // A short list: one page down is its last entry, one page up its first.
+    ScratchDir few;
+    for (const char* f : {"a", "b", "c"})
+        few.File(f);
+    left().path = few.Path();
+    RefreshPane(left());
+    Frames(KeyScript().Hold({Select}).Hold({Select, R}).Hold({Select}).Idle());
+    EXPECT_EQ(SelectedName(left()), "c");
+    Frames(KeyScript().Hold({Select}).Hold({Select, L}).Hold({Select}).Idle());
+    EXPECT_EQ(SelectedName(left()), "../");
+}
+
+// What a pane shows, to tell that it stayed as it was.
+std::string Shown(const Pane& pane) {
+    std::string shown = pane.path + " " + std::to_string(pane.topIndex) + " " +
+                        std::to_string(pane.cursorRow) + " " + std::to_string(pane.entryCount);
+    for (const std::string& name : NamesOf(pane.entries))
+        shown += " " + name;
+    return shown;
+}
+
+// Runs one frame whose first polls are given; every popup is recorded and
+// answered with A.
+Outcome RecordedFrame(Browser& browser, const std::vector<Held>& polls) {
+    return RunRecorded([&] { return (RunFrame(browser), 1); }, polls);
+}
+
+TEST_F(BrowserTest, ADirectoryThatCannotBeEnteredIsNamedInAPopupAndThePaneStays) {
     // Nested directories whose full path passes 2047 characters only at the last one.
     std::string name(200, 'n');
     std::string path = dir.Path();
@@ -334,18 +409,82 @@ TEST_F(BrowserDeathTest, EnteringAPathOfPathMaxCharactersEndsTheProgram) {
     path += "/" + name;
     dir.Dir(parent.substr(dir.Path().size() + 1));
     dir.Dir(path.substr(dir.Path().size() + 1));
+    dir.Dir("gone");
     Open();
-    left().path = parent;
-    RefreshPane(left());
-    ASSERT_EQ(left().entries, (EntryList{"../", name + "/"}));
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);
-            ScopedScript play(KeyScript().Press({Down}).Press({A}));
-            while (PollsLeft() > 0)
+
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string entry;
+        std::string shownPath;
+        int error;
+    } cases[] = {
+        {"a path of PathMax characters", parent, name + "/", path, ENAMETOOLONG},
+        {"a directory removed since it was listed", dir.Path(), "gone/", dir / "gone", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        left().path = c.from;
+        ASSERT_EQ(RefreshPane(left()), 1);
+        while (SelectedName(left()) != c.entry && left().cursorRow < left().entryCount - 1)
+            MoveDown(left());
+        ASSERT_EQ(SelectedName(left()), c.entry);
+        if (c.error == ENOENT) {
+            ASSERT_EQ(rmdir((dir / "gone").c_str()), 0);
+        }
+        std::string before = Shown(left());
+        StdoutCapture out;
+        Outcome outcome = RecordedFrame(browser, {{A}});
+        EXPECT_TRUE(ShowedMessages(outcome, {WithPath(PathFailureText(c.shownPath, c.error))}));
+        EXPECT_EQ(Shown(left()), before);
+        EXPECT_EQ(out.Text(), "");
+    }
+}
+
+TEST_F(BrowserTest, AFolderAUserMayNotReadIsNamedInAPopupGoingInAndGoingUp) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
+    dir.Dir("locked");
+    dir.Dir("unlisted/sub");
+    dir.File("unlisted/sub/file");
+    GiveToUnprivileged(dir.Path());
+    chmod((dir / "locked").c_str(), 0);
+    chmod((dir / "unlisted").c_str(), 0111); // may be passed through, not read
+    struct Case {
+        const char* what;
+        std::string from;
+        std::string selected;
+        Held held;
+        std::string refused;
+    } cases[] = {
+        {"entering a folder of mode 000", dir.Path(), "locked/", {A}, dir / "locked"},
+        {"going up into a folder that cannot be read",
+         dir / "unlisted/sub",
+         "../",
+         {B},
+         dir / "unlisted"},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        left().path = c.from;
+        ASSERT_EQ(RefreshPane(left()), 1);
+        while (SelectedName(left()) != c.selected && left().cursorRow < left().entryCount - 1)
+            MoveDown(left());
+        ASSERT_EQ(SelectedName(left()), c.selected);
+        RunFrame(browser); // drawn, nothing pending
+        std::string before = Shown(left());
+        Outcome outcome = RunUnprivileged(
+            [&] {
+                StdoutCapture out;
                 RunFrame(browser);
-        },
-        testing::ExitedWithCode(1), "error: pathname too long\n");
+                return Shown(left()) == before && out.Text().empty() ? 1 : 0;
+            },
+            {c.held});
+        ASSERT_TRUE(outcome.ran);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_TRUE(ShowedMessages(outcome, {WithPath(c.refused + "\nPermission denied")}));
+    }
 }
 
 } // namespace

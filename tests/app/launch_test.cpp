@@ -6,6 +6,7 @@
 #include "dialogs/message.h"
 #include "screen/display.h"
 #include "support/capture.h"
+#include "support/entries.h"
 #include "support/key_script.h"
 #include "support/scratch_dir.h"
 #include "support/screen_copy.h"
@@ -200,7 +201,7 @@ TEST_F(LaunchTest, DecliningLeavesPanesFocusCursorAndScreenAsTheyWere) {
         {"Right, B", SelectA().Press({Right}).Press({B})},
     };
     Frames(KeyScript().Press({Right}).Press({Down}).Idle());
-    ASSERT_EQ(*SelectedEntry(browser.panes[1]), "show");
+    ASSERT_EQ(SelectedName(browser.panes[1]), "show");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // A mark that only a redraw of the panes wipes out.
@@ -215,7 +216,7 @@ TEST_F(LaunchTest, DecliningLeavesPanesFocusCursorAndScreenAsTheyWere) {
         EXPECT_EQ(browser.panes[1].cursorRow, 1);
         EXPECT_EQ(browser.panes[0].path, left);
         EXPECT_EQ(browser.panes[1].path, right);
-        EXPECT_EQ(browser.panes[1].entries, (EntryList{"../", "show"}));
+        EXPECT_EQ(NamesOf(browser.panes[1].entries), (EntryNames{"../", "show"}));
         EXPECT_EQ(CurrentDirectory(), left);
         EXPECT_NE(Screen, nullptr);
         EXPECT_FALSE(Exists(right + "/marker"));

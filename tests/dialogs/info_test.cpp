@@ -561,16 +561,17 @@ class InfoCommands : public testing::Test {
     std::vector<Uint8> fileInfo; // the screen at the first File Info flip
 };
 
-TEST_F(InfoCommands, LAndROpenTheirPopupsWithOrWithoutSelect) {
+// With Select held, L and R page instead.
+TEST_F(InfoCommands, LAndROpenTheirPopupsOnlyWithoutSelect) {
     struct Case {
         const char* what;
         KeyScript script;
         std::string flips;
     } cases[] = {
         {"L", KeyScript().Press({L}).Press({A}), "F--"},
-        {"Select and L", KeyScript().Hold({Select}).Hold({Select, L}).Idle().Press({B}), "-F--"},
+        {"Select and L", KeyScript().Hold({Select}).Hold({Select, L}).Idle().Press({B}), "----"},
         {"R", KeyScript().Press({R}).Press({A}), "DD--"},
-        {"Select and R", KeyScript().Hold({Select}).Hold({Select, R}).Idle().Press({B}), "-DD--"},
+        {"Select and R", KeyScript().Hold({Select}).Hold({Select, R}).Idle().Press({B}), "----"},
         {"L and R together", KeyScript().Press({L, R}).Press({A}).Press({A}), "F-DD--"},
     };
     for (const Case& c : cases)

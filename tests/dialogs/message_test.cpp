@@ -1,12 +1,17 @@
 #include "dialogs/message.h"
 
 #include "dialogs/popup.h"
+#include "screen/text.h"
+#include "screen/utf8.h"
 #include "support/capture.h"
 #include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/screen_copy.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -125,6 +130,61 @@ TEST(AskConfirm, ShowsTheSelectedButtonWhiteOnRed) {
     EXPECT_EQ(PixelAt(cancelX, y), OnScreen(Grey));
     EXPECT_EQ(PixelAt(okX, y), OnScreen(Red));
     EXPECT_TRUE(AnyInk(cancelX, y, 30, LineHeight, Grey));
+}
+
+} // namespace
+
+namespace {
+
+// All of the text is laid out in the text box of the path-sized popup.
+bool FitsPathPopup(const std::string& text) {
+    std::vector<std::string> lines;
+    int last =
+        WrapText(PathErrorWidth - 20, PathErrorHeight - 2 * LineHeight - 20, text.c_str(), lines);
+    std::string laid, flat = text;
+    for (int i = 0; i <= last; i++)
+        laid += lines[i];
+    flat.erase(std::remove(flat.begin(), flat.end(), '\n'), flat.end());
+    return last >= 0 && laid == flat;
+}
+
+TEST(PathFailureText, ShortensOnlyWhatDoesNotFitAndKeepsBothEndsAndTheReason) {
+    std::string longPath = "/mnt/card";
+    while (longPath.size() < 2100)
+        longPath += "/folder" + std::to_string(longPath.size());
+    std::string wide; // two-byte characters: no cut may split one
+    while (wide.size() < 600)
+        wide += "/d\xC3\xA9j\xC3\xA0";
+    struct Case {
+        std::string path;
+        int error;
+        const char* reason;
+    } cases[] = {
+        {"/mnt/card/photos", EACCES, "Permission denied"},
+        {longPath, ENAMETOOLONG, "File name too long"},
+        {wide, EACCES, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        std::string text = PathFailureText(c.path, c.error);
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(FitsPathPopup(text));
+        std::string suffix = std::string("\n") + c.reason;
+        ASSERT_GT(text.size(), suffix.size());
+        EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix);
+        std::string shown = text.substr(0, text.size() - suffix.size());
+        if (FitsPathPopup(c.path + suffix)) {
+            EXPECT_EQ(shown, c.path);
+            continue;
+        }
+        size_t dots = shown.find("...");
+        ASSERT_NE(dots, std::string::npos);
+        EXPECT_GT(dots, 5u);
+        EXPECT_EQ(c.path.compare(0, dots, shown, 0, dots), 0);
+        std::string tail = shown.substr(dots + 3);
+        EXPECT_GT(tail.size(), 5u);
+        EXPECT_EQ(c.path.substr(c.path.size() - tail.size()), tail);
+        EXPECT_EQ(ValidUtf8(shown.c_str()), shown);
+    }
 }
 
 } // namespace

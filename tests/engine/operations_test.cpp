@@ -10,9 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,8 +68,8 @@ TEST(CopyTree, CopiesATreeAndReportsEachFileAndItsBytes) {
     EXPECT_TRUE(Exists(dir / "to/tree/empty"));
     // Subdirectories before files, each group in byte order.
     EXPECT_EQ(rec.events, (std::vector<std::string>{
-                              dir / "from/tree//sub//b " + std::to_string(3 * BlockSize + 5),
-                              dir / "from/tree//a 4", dir / "from/tree//empty 0"}));
+                              dir / "from/tree/sub/b " + std::to_string(3 * BlockSize + 5),
+                              dir / "from/tree/a 4", dir / "from/tree/empty 0"}));
     EXPECT_EQ(rec.bytes, static_cast<long long>(3 * BlockSize + 5 + 4));
 }
 
@@ -68,7 +79,6 @@ TEST(CopyTree, ReturnsEachFailureWithItsPathsAndCopiesNothingMore) {
     dir.Dir("to/taken");
     dir.File("from/file", "x");
     dir.File("from/taken", "x");
-    ASSERT_EQ(mkfifo((dir / "from/pipe").c_str(), 0644), 0);
     dir.Link("missing", "from/dangling");
     struct Case {
         const char* what;
@@ -77,14 +87,14 @@ TEST(CopyTree, ReturnsEachFailureWithItsPathsAndCopiesNothingMore) {
     } cases[] = {
         {"existing target", dir / "to", dir / "from", "taken",
          Fail(FailureKind::Exists, dir / "to/taken")},
-        {"a FIFO", dir / "to", dir / "from", "pipe",
-         Fail(FailureKind::UnknownType, dir / "from/pipe")},
         {"a dangling link", dir / "to", dir / "from", "dangling",
          Fail(FailureKind::Status, dir / "from/dangling")},
         {"into itself", dir / "from/tree/inner", dir / "from", "tree/",
          Fail(FailureKind::IntoItself, dir / "from/tree/", dir / "from/tree/inner")},
-        {"a path too long", dir / "to", dir / "from", std::string(PathMax, 'n'),
-         Fail(FailureKind::PathTooLong, dir / "to", std::string(PathMax, 'n'))},
+        {"a name longer than names can be", dir / "to", dir / "from", std::string(300, 'n'),
+         Fail(FailureKind::Status, dir / "from/" + std::string(300, 'n'))},
+        {"a source pane that is gone", dir / "to", dir / "gone", "file",
+         Fail(FailureKind::Walk, dir / "gone")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +105,6 @@ TEST(CopyTree, ReturnsEachFailureWithItsPathsAndCopiesNothingMore) {
     }
     Recorder rec;
     EXPECT_EQ(CopyTree(dir / "to", dir / "from", "dangling", rec.observer).error, ENOENT);
-    EXPECT_FALSE(Exists(dir / "to/pipe"));
     EXPECT_FALSE(Exists(dir / "from/tree/inner/tree"));
 }
 
@@ -114,7 +123,7 @@ TEST(CopyTree, StopsWhenTheObserverSaysSo) {
     EXPECT_FALSE(Exists(dir / "to/tree/small"));
 }
 
-TEST(RemoveTree, RemovesATreeAndStopsAtWhatItCannotRemove) {
+TEST(RemoveTree, RemovesATreeOrSaysWhatIsNotThere) {
     ScratchDir dir;
     dir.Dir("tree/sub");
     dir.File("tree/sub/a");
@@ -123,11 +132,8 @@ TEST(RemoveTree, RemovesATreeAndStopsAtWhatItCannotRemove) {
     EXPECT_FALSE(Failed(failure)) << Described(failure);
     EXPECT_FALSE(Exists(dir / "tree"));
 
-    dir.Dir("odd");
-    ASSERT_EQ(mkfifo((dir / "odd/pipe").c_str(), 0644), 0);
-    EXPECT_EQ(Described(RemoveTree(dir.Path(), "odd/", Observer())),
-              Described(Fail(FailureKind::UnknownType, dir / "odd//pipe")));
-    EXPECT_TRUE(Exists(dir / "odd/pipe"));
+    EXPECT_EQ(Described(RemoveTree(dir.Path(), "ghost/", Observer())),
+              Described(Fail(FailureKind::Status, dir / "ghost/")));
 
     Recorder rec;
     rec.stopAfter = 0;
@@ -151,6 +157,199 @@ TEST(MoveTree, MovesOrReturnsWhyNot) {
               Described(Fail(FailureKind::Status, dir / "a/gone")));
     EXPECT_EQ(ReadFile(dir / "a/taken"), "mine");
     EXPECT_EQ(ReadFile(dir / "b/taken"), "theirs");
+}
+
+// Runs the check in a forked child, with at most files descriptors (0: as
+// it is) and, when unprivileged, as nobody; true when it passed. The child
+// says on the standard error what failed.
+bool InChild(const std::function<bool()>& check, rlim_t files, bool unprivileged) {
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        struct rlimit limit = {files, files};
+        if (files > 0 && setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(3);
+        if (unprivileged && getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        bool passed = check();
+        fflush(nullptr);
+        _exit(passed ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Expect(bool holds, const std::string& what) {
+    if (!holds)
+        fprintf(stderr, "  not so: %s\n", what.c_str());
+    return holds;
+}
+
+// A chain of directories made through descriptors, as deep as no path can
+// name: root/name/name/.../leaf, each level one directory "name".
+void MakeChain(const std::string& root, int levels, const std::string& name) {
+    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < levels; i++) {
+        mkdirat(at, name.c_str(), 0755);
+        int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        at = next;
+    }
+    close(openat(at, "leaf", O_CREAT | O_WRONLY, 0644));
+    close(at);
+}
+
+// How many levels of directories "name" lie below root before one holding "leaf".
+int ChainDepth(const std::string& root, const std::string& name) {
+    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    int depth = 0;
+    while (at >= 0) {
+        struct stat st;
+        if (fstatat(at, "leaf", &st, 0) == 0 && S_ISREG(st.st_mode)) {
+            close(at);
+            return depth;
+        }
+        int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(at);
+        at = next;
+        depth++;
+    }
+    return -1;
+}
+
+// The type bits of an entry's status, or 0 when there is none.
+mode_t TypeOf(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+bool MakeSocket(const std::string& path) {
+    return mknod(path.c_str(), S_IFSOCK | 0644, 0) == 0;
+}
+
+// Trees that once ended the program, were cut off half done or refused: each
+// is copied and then deleted, in a child of its own.
+TEST(Walks, CopyAndDeleteWhatOnceEndedOrStoppedThem) {
+    struct Case {
+        const char* what;
+        std::function<bool(const ScratchDir&)> make; // false: skip it, said why
+        std::function<bool(const ScratchDir&)> copied;
+        rlim_t files = 0;
+        bool unprivileged = false;
+        FailureKind failure = FailureKind::None; // of both the copy and the delete
+        std::string failedAt;                    // its path
+        int error = 0;
+    };
+    std::string longName(200, 'n');
+    std::vector<Case> cases = {
+        {"a folder of 300 entries",
+         [](const ScratchDir& d) {
+             for (int i = 0; i < 150; i++) {
+                 d.Dir("from/tree/big/d" + std::to_string(i));
+                 d.File("from/tree/big/f" + std::to_string(i), std::to_string(i));
+             }
+             return true;
+         },
+         [](const ScratchDir& d) {
+             bool all = true;
+             for (int i = 0; i < 150; i++)
+                 all = all && Exists(d / "to/tree/big/d" + std::to_string(i)) &&
+                       ReadFile(d / "to/tree/big/f" + std::to_string(i)) == std::to_string(i);
+             return Expect(all, "every entry copied");
+         },
+         0, false, FailureKind::None, "", 0},
+        {"a tree deeper than 4,096 bytes",
+         [&](const ScratchDir& d) {
+             MakeChain(d / "from/tree", 25, longName);
+             return true;
+         },
+         [&](const ScratchDir& d) {
+             return Expect(ChainDepth(d / "to/tree", longName) == 25, "25 levels");
+         },
+         0, false, FailureKind::None, "", 0},
+        {"5,000 levels with 256 descriptors",
+         [](const ScratchDir& d) {
+             MakeChain(d / "from/tree", 5000, "d");
+             return true;
+         },
+         [](const ScratchDir& d) {
+             return Expect(ChainDepth(d / "to/tree", "d") == 5000, "5,000 levels");
+         },
+         256, false, FailureKind::None, "", 0},
+        {"a FIFO and a socket",
+         [](const ScratchDir& d) {
+             return mkfifo((d / "from/tree/pipe").c_str(), 0640) == 0 &&
+                    MakeSocket(d / "from/tree/socket");
+         },
+         [](const ScratchDir& d) {
+             return Expect(TypeOf(d / "to/tree/pipe") == S_IFIFO, "a FIFO") &&
+                    Expect(TypeOf(d / "to/tree/socket") == S_IFSOCK, "a socket");
+         },
+         0, false, FailureKind::None, "", 0},
+        {"a device node",
+         [](const ScratchDir& d) {
+             if (mknod((d / "from/tree/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+                 return true;
+             printf("skipped: a device node, mknod needs CAP_MKNOD here\n");
+             return false;
+         },
+         [](const ScratchDir& d) {
+             struct stat st;
+             return Expect(stat((d / "to/tree/null").c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+                               st.st_rdev == makedev(1, 3),
+                           "the same device");
+         },
+         0, false, FailureKind::None, "", 0},
+        {"an unreadable folder, as a user",
+         [](const ScratchDir& d) {
+             d.Dir("from/tree/a");
+             d.File("from/tree/a/x", "x");
+             d.Dir("from/tree/locked");
+             d.File("from/tree/z", "z");
+             if (chmod((d / "from/tree/locked").c_str(), 0) != 0)
+                 return false;
+             return true;
+         },
+         [](const ScratchDir& d) {
+             return Expect(!Exists(d / "to/tree") && !Exists(d / "to/.tree.partial"),
+                           "nothing left under any name");
+         },
+         0, true, FailureKind::Walk, "tree/locked", EACCES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.Dir("from/tree");
+        dir.Dir("to");
+        if (!c.make(dir))
+            continue;
+        if (c.unprivileged) {
+            ASSERT_EQ(system(("chown -R 65534:65534 '" + dir.Path() + "'").c_str()), 0);
+        }
+        auto failedAsExpected = [&](const Failure& f) {
+            return Expect(f.kind == c.failure && f.path == c.failedAt && f.error == c.error,
+                          "the failure " + Described(f) + " " + std::to_string(f.error));
+        };
+        EXPECT_TRUE(InChild(
+            [&] {
+                return failedAsExpected(CopyTree(dir / "to", dir / "from", "tree/", Observer())) &&
+                       c.copied(dir);
+            },
+            c.files, c.unprivileged));
+        EXPECT_TRUE(InChild(
+            [&] {
+                Failure f = RemoveTree(dir / "from", "tree/", Observer());
+                return failedAsExpected(f) &&
+                       Expect(Exists(dir / "from/tree") == Failed(f), "the tree gone") &&
+                       Expect(!Failed(f) || !Exists(dir / "from/tree/a"), "what came before gone");
+            },
+            c.files, c.unprivileged));
+        chmod((dir / "from/tree/locked").c_str(), 0755);
+        // Deeper than nftw, and so ScratchDir, can go.
+        ASSERT_EQ(system(("rm -rf '" + dir / "from" + "' '" + dir / "to" + "'").c_str()), 0);
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "fileops/progress.h"
 #include "screen/display.h"
 #include "support/capture.h"
+#include "support/entries.h"
 #include "support/kernel_calls.h"
 #include "support/key_script.h"
 #include "support/pixels.h"
@@ -44,9 +45,9 @@ class CommandsTest : public testing::Test {
     void Pick(Pane& pane, const std::string& name) {
         RefreshPane(pane);
         for (int i = 0; i < pane.entryCount; i++)
-            if (pane.entries[i] == name)
+            if (pane.entries[i] == std::string(name))
                 pane.cursorRow = i;
-        ASSERT_EQ(*SelectedEntry(pane), name);
+        ASSERT_EQ(SelectedName(pane), name);
     }
 
     // One frame whose poll holds the first buttons, then the given polls,
@@ -128,9 +129,9 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
-    EXPECT_EQ(right().entries, (EntryList{"../", "file", "x"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
     EXPECT_EQ(right().cursorRow, 0);
-    EXPECT_EQ(*SelectedEntry(left()), "file");
+    EXPECT_EQ(SelectedName(left()), "file");
     EXPECT_TRUE(redrawn);
     // The redraw at the end of the frame took the "Copying" popup away.
     EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
@@ -141,7 +142,7 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(right().cursorRow, 0);
-    EXPECT_EQ(*SelectedEntry(left()), "file");
+    EXPECT_EQ(SelectedName(left()), "file");
 }
 
 TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
@@ -161,21 +162,21 @@ TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "delete: sub/\n");
     EXPECT_FALSE(Exists(Left() + "/sub"));
-    EXPECT_EQ(left().entries, (EntryList{"../"}));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../"}));
     EXPECT_TRUE(redrawn);
-    EXPECT_EQ(right().entries, (EntryList{"../", "sub/"})); // not refreshed
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/"})); // not refreshed
 }
 
 TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
-    ASSERT_EQ(mkfifo((Left() + "/pipe").c_str(), 0644), 0);
+    dir.File("left/p");
     dir.File("left/q");
     Pick(left(), "q");
-    Pick(left(), "pipe");
+    ASSERT_EQ(unlink((Left() + "/q").c_str()), 0); // gone since it was listed
     Outcome out = Frame(DeleteConfirmed);
-    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
-    EXPECT_EQ(output, "delete: pipe\n");
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/q")}));
+    EXPECT_EQ(output, "delete: q\n");
     EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_TRUE(Exists(Left() + "/pipe"));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "p"}));
 }
 
 TEST_F(CommandsTest, MoveRefreshesBothPanes) {
@@ -188,8 +189,8 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "move: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
-    EXPECT_EQ(left().entries, (EntryList{"../", "a"}));
-    EXPECT_EQ(right().entries, (EntryList{"../", "file", "x"}));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
     EXPECT_EQ(left().cursorRow, 0);
     EXPECT_EQ(right().cursorRow, 0);
 
@@ -237,7 +238,7 @@ TEST_F(CommandsTest, AQuitRequestAnswersSafelyAndEndsTheFrame) {
     EXPECT_EQ(out.Text(), "copy: big from " + Left() + " to " + Right() + "\n");
     EXPECT_LT(blocks, 3);
     EXPECT_TRUE(Exists(Left() + "/big"));
-    EXPECT_EQ(right().entries, (EntryList{"../"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../"}));
 }
 
 // Y and X in one frame: the copy runs first, then the move, which finds the
@@ -251,6 +252,46 @@ TEST_F(CommandsTest, CopyRunsBeforeMoveInOneFrame) {
                           Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Left() + "/file"), "data");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
+}
+
+// The focused pane's own directory became unreadable or unsearchable after
+// it was listed: each command gives one popup and the pane keeps its title
+// and listing.
+TEST_F(CommandsTest, APaneWhoseFolderCannotBeUsedAnyMoreGivesOnePopup) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
+    dir.File("left/file", "data");
+    GiveToUnprivileged(dir.Path());
+    Pick(left(), "file");
+    RunFrame(browser); // drawn, nothing pending
+    struct Case {
+        const char* what;
+        std::vector<Held> polls;
+    } cases[] = {
+        {"delete", DeleteConfirmed},
+        {"copy", {{Y}}},
+        {"move", {{X}}},
+    };
+    for (mode_t mode : {0000, 0600}) {
+        ASSERT_EQ(chmod(Left().c_str(), mode), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << std::oct << mode);
+            Outcome out = RunUnprivileged(
+                [&] {
+                    StdoutCapture captured;
+                    RunFrame(browser);
+                    return captured.Text().empty() && left().path == Left() &&
+                           SelectedName(left()) == "file" &&
+                           NamesOf(left().entries) == EntryNames{"../", "file"};
+                },
+                c.polls);
+            ASSERT_TRUE(out.ran);
+            EXPECT_EQ(out.result, 1);
+            EXPECT_TRUE(ShowedMessages(out, {WithPath(Left() + "\nPermission denied")}));
+        }
+    }
+    chmod(Left().c_str(), 0755);
+    EXPECT_EQ(ReadFile(Left() + "/file"), "data");
 }
 
 } // namespace

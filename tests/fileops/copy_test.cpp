@@ -300,19 +300,20 @@ TEST_F(CopyTreeTest, CopiesALinkAsWhatItNames) {
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-// The first failure ends the whole copy with its one message, and takes
-// away what was copied before it: nothing is left under any name.
+// The first failure ends the whole copy with its one message, the path
+// inside the pane and the reason, and takes away what was copied before it:
+// nothing is left under any name.
 TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
     dir.Dir("src/a");
     dir.Dir("src/b");
     dir.File("src/a/m", "am");
-    ASSERT_EQ(mkfifo((dir / "src/a/pipe").c_str(), 0644), 0);
+    dir.Link("../nowhere", "src/a/n");
     dir.File("src/a/x", "ax");
     dir.File("src/b/y", "by");
     dir.File("src/f", "f");
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/a/n\nNo such file or directory")}));
     EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(dir / "src/a/m"), "am");
 }
@@ -343,18 +344,19 @@ TEST_F(CopyTreeTest, NeverOverwritesOrWritesThroughALink) {
              dir.File("out/e", "old");
          },
          "%s already exists"},
+        // A dangling link is a name that is there.
         {"file onto a dangling link", "g",
          [&] {
              dir.File("g", "new");
              dir.Link("../nowhere", "out/g");
          },
-         "can't create %s"},
+         "%s already exists"},
         {"directory onto a dangling link", "h/",
          [&] {
              dir.Dir("h");
              dir.Link("../nowhere", "out/h");
          },
-         "can't create dir %s"},
+         "%s already exists"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,7 +395,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(
-        ShowedMessages(out, {WithPath(dir / "src//a//back" + " leads back to " + dir / "src/")}));
+        ShowedMessages(out, {WithPath(dir / "src/a/back" + " leads back to " + dir / "src")}));
     EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
 
     ScratchDir other;
@@ -403,7 +405,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     out = RunRecorded([&] { return CopyEntry(dir / "out2", other.Path(), "src/"); });
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(
-        out, {WithPath("can't copy " + other / "src//up" + " into " + dir / "out2/src/")}));
+        out, {WithPath("can't copy " + other / "src/up" + " into " + dir / "out2/src")}));
     EXPECT_EQ(Entries(dir / "out2"), std::vector<std::string>{});
 }
 
@@ -417,7 +419,7 @@ TEST_F(CopyTreeTest, ReportsAnEntryWhoseStatusCannotBeRead) {
 
     out = Copy("src/");
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + dir / "src//dangling")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/dangling\nNo such file or directory")}));
     EXPECT_FALSE(Exists(dir / "out/src/dangling"));
 }
 
@@ -437,7 +439,7 @@ TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
     Outcome out = RunUnprivileged([&] { return CopyEntry(dir / "out", dir.Path(), "src/"); });
     ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't open " + dir / "src//m")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/m\nPermission denied")}));
     EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{}); // no partial copy stays
 
     out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "f"); });

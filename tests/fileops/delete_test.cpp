@@ -75,12 +75,12 @@ TEST_F(DeleteTest, RemovesALinkAndNeverWhatItPointsTo) {
     EXPECT_EQ(ReadFile(dir / "file"), "f");
 }
 
-TEST_F(DeleteTest, LeavesAnythingElseAndAVanishedEntryAlone) {
+TEST_F(DeleteTest, RemovesAnyOtherEntryAsANameAndReportsOneThatVanished) {
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
     Outcome out = Delete("pipe");
-    EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
-    EXPECT_TRUE(Exists(dir / "pipe"));
+    EXPECT_EQ(out.result, 1);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_FALSE(Exists(dir / "pipe"));
 
     out = Delete("ghost");
     EXPECT_EQ(out.result, 0);
@@ -90,20 +90,25 @@ TEST_F(DeleteTest, LeavesAnythingElseAndAVanishedEntryAlone) {
 // Post-order, and the first failure ends it: what went before is gone, the
 // failing entry, the entries after it and every directory above it stay.
 TEST_F(DeleteTest, FirstFailureEndsTheDeletion) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
     dir.Dir("tree/a/inner");
     dir.File("tree/a/inner/x");
-    dir.Dir("tree/b");
+    dir.Dir("tree/b/m");
+    dir.File("tree/b/m/x");
     dir.File("tree/b/before");
-    ASSERT_EQ(mkfifo((dir / "tree/b/pipe").c_str(), 0644), 0);
     dir.File("tree/b/z-after");
     dir.Dir("tree/c");
     dir.File("tree/file");
-    Outcome out = Delete("tree/");
+    GiveToUnprivileged(dir.Path());
+    chmod((dir / "tree/b/m").c_str(), 0555);
+    Outcome out = RunUnprivileged([&] { return DeleteEntry(dir.Path(), "tree/"); });
+    ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(out, {Fixed("unknown file type")}));
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("tree/b/m/x\nPermission denied")}));
     EXPECT_FALSE(Exists(dir / "tree/a"));
-    EXPECT_FALSE(Exists(dir / "tree/b/before"));
-    for (const char* stays : {"tree/b/pipe", "tree/b/z-after", "tree/c", "tree/file"})
+    for (const char* stays :
+         {"tree/b/m/x", "tree/b/before", "tree/b/z-after", "tree/c", "tree/file"})
         EXPECT_TRUE(Exists(dir / stays)) << stays;
 }
 
@@ -117,15 +122,18 @@ TEST_F(DeleteTest, ReportsPermissionFailuresAsAUser) {
         Message message;
     };
     std::vector<Case> cases = {
-        {"file in a read-only directory", "t1/", {"t1/ro/x", "t1/z"}, Fixed("unlink() failed")},
+        {"file in a read-only directory",
+         "t1/",
+         {"t1/ro/x", "t1/z"},
+         WithPath("t1/ro/x\nPermission denied")},
         {"directory in a read-only directory",
          "t2/",
          {"t2/ro/sub", "t2/z"},
-         Fixed("rmdir() failed")},
+         WithPath("t2/ro/sub\nPermission denied")},
         {"entry of a directory that cannot be searched",
          "t3/",
          {"t3/ro/x", "t3/z"},
-         WithPath("can't read " + dir / "t3//ro//x")},
+         WithPath("t3/ro/x\nPermission denied")},
     };
     dir.Dir("t1/ro");
     dir.File("t1/ro/x");

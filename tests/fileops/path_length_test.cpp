@@ -1,5 +1,6 @@
-// The length rule of every joined path, at its boundary: a directory and a
-// name whose lengths add up to 2046 are joined, at 2047 the join is refused.
+// The length rule of a joined path, at its boundary: a directory and a name
+// whose lengths add up to 2046 are joined, at 2047 the join is refused. Only a
+// move joins them; copy and delete go through descriptors and take both.
 
 #include "fileops/copy.h"
 #include "fileops/delete.h"
@@ -35,22 +36,23 @@ std::string DeepDirectory(const ScratchDir& dir, const std::string& branch, size
     return path;
 }
 
-TEST(PathLength, JoinsUpTo2046AndRefuses2047) {
+TEST(PathLength, AMoveJoinsUpTo2046AndRefuses2047) {
     using Operation = std::function<int(const std::string& into, const std::string& from,
                                         const std::string& name)>;
     struct Case {
         const char* what;
         bool deepInto, deepFrom; // which directory's join is at the boundary
         Operation operation;
-        bool moves; // the source is gone afterwards
-        bool lands; // and the entry is in the other directory
+        bool moves;   // the source is gone afterwards
+        bool lands;   // and the entry is in the other directory
+        bool bounded; // refuses the longer join
     } cases[] = {
         {"delete", false, true,
-         [](auto&, auto& from, auto& name) { return DeleteEntry(from, name); }, true, false},
-        {"move, destination", true, false, MoveEntry, true, true},
-        {"move, source", false, true, MoveEntry, true, true},
-        {"copy, destination", true, false, CopyEntry, false, true},
-        {"copy, source", false, true, CopyEntry, false, true},
+         [](auto&, auto& from, auto& name) { return DeleteEntry(from, name); }, true, false, false},
+        {"move, destination", true, false, MoveEntry, true, true, true},
+        {"move, source", false, true, MoveEntry, true, true, true},
+        {"copy, destination", true, false, CopyEntry, false, true, false},
+        {"copy, source", false, true, CopyEntry, false, true, false},
     };
     const size_t deep = 1946;
     int n = 0;
@@ -69,7 +71,7 @@ TEST(PathLength, JoinsUpTo2046AndRefuses2047) {
             ASSERT_EQ((c.deepInto ? into : from).size() + name.size(), deep + length);
 
             Outcome out = RunRecorded([&] { return c.operation(into, from, name); });
-            bool joined = deep + length <= 2046;
+            bool joined = deep + length <= 2046 || !c.bounded;
             EXPECT_EQ(out.result, joined ? 1 : 0);
             EXPECT_TRUE(ShowedMessages(out, joined ? std::vector<Message>{}
                                                    : std::vector<Message>{Fixed("path too long")}));

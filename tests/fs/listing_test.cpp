@@ -1,5 +1,6 @@
 #include "fs/listing.h"
 
+#include "support/entries.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -22,10 +25,10 @@ TEST(ListDirectory, DirectoriesFirstThenFilesEachInByteOrder) {
     dir.Link("missing", "dangling");
 
     EntryList list;
-    ListDirectory(dir.Path(), list);
-    EXPECT_EQ(list, (EntryList{"#tag/", "../", "Zeta/", "a-b/", "a.b/", "a/", "a0/", ".hidden", "B",
-                               "_x", "aa", "b", "dangling", "link-to-dir"}));
-    EXPECT_EQ(CountEntries(dir.Path()), static_cast<int>(list.size()));
+    ASSERT_EQ(ListDirectory(dir.Path(), list), 0);
+    EXPECT_EQ(NamesOf(list),
+              (EntryNames{"#tag/", "../", "Zeta/", "a-b/", "a.b/", "a/", "a0/", ".hidden", "B",
+                          "_x", "aa", "b", "dangling", "link-to-dir"}));
 }
 
 TEST(ListDirectory, AnEntryOfUnknownTypeIsADirectoryOnlyWhenItIsOne) {
@@ -56,43 +59,52 @@ TEST(ListDirectory, KeepsTheLongestDirectoryNameWithItsSlash) {
     std::string name(255, 'd');
     dir.Dir(name);
     EntryList list;
-    ListDirectory(dir.Path(), list);
+    ASSERT_EQ(ListDirectory(dir.Path(), list), 0);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1], name + "/");
 }
 
-TEST(ListDirectory, TakesUpTo249OfEachKind) {
+// Far past the 249 of each kind that once ended the program, in the same order.
+TEST(ListDirectory, ListsADirectoryOfAnySizeInFull) {
     ScratchDir dir;
-    for (int i = 0; i < 248; i++) // with "../", 249 directories
-        dir.Dir("d" + std::to_string(i));
-    for (int i = 0; i < 249; i++)
-        dir.File("f" + std::to_string(i));
-    EntryList list;
-    ListDirectory(dir.Path(), list);
-    EXPECT_EQ(list.size(), 498u);
-    EXPECT_EQ(CountEntries(dir.Path()), 498);
-}
-
-TEST(ListDirectoryDeathTest, EndsTheProgramAtThe250thOfEitherKind) {
-    ScratchDir dirs, files;
-    for (int i = 0; i < 249; i++) {
-        dirs.Dir("d" + std::to_string(i));
-        files.File("f" + std::to_string(i));
+    EntryNames directories = {"../"}, files;
+    for (int i = 0; i < 600; i++) {
+        std::string n = std::to_string(i * 7919 % 600);
+        dir.Dir("d" + n);
+        directories.push_back("d" + n + "/");
     }
-    files.File("f249");
+    for (int i = 0; i < 3000; i++) {
+        std::string n = std::to_string(i * 7919 % 3000);
+        dir.File("f" + n);
+        files.push_back("f" + n);
+    }
+    std::sort(directories.begin(), directories.end());
+    std::sort(files.begin(), files.end());
+    directories.insert(directories.end(), files.begin(), files.end());
+
     EntryList list;
-    EXPECT_EXIT((dup2(2, 1), ListDirectory(dirs.Path(), list)), testing::ExitedWithCode(1),
-                "^error: too many subdirs\n$");
-    EXPECT_EXIT((dup2(2, 1), ListDirectory(files.Path(), list)), testing::ExitedWithCode(1),
-                "^error: too many files\n$");
+    ASSERT_EQ(ListDirectory(dir.Path(), list), 0);
+    EXPECT_EQ(NamesOf(list), directories);
 }
 
-TEST(ListDirectoryDeathTest, EndsTheProgramWhenTheDirectoryCannotBeOpened) {
+TEST(ListDirectory, ReturnsWhyADirectoryCannotBeListedAndKeepsTheList) {
+    ScratchDir dir, shown;
+    dir.File("file");
+    shown.File("kept");
     EntryList list;
-    EXPECT_EXIT((dup2(2, 1), ListDirectory("/nonexistent/dir", list)), testing::ExitedWithCode(1),
-                "^error: cannot open dir /nonexistent/dir\n$");
-    EXPECT_EXIT((dup2(2, 1), CountEntries("/nonexistent/dir")), testing::ExitedWithCode(1),
-                "^cannot open dir /nonexistent/dir\n$");
+    ASSERT_EQ(ListDirectory(shown.Path(), list), 0);
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {
+        {"/nonexistent/dir", ENOENT},
+        {dir / "file", ENOTDIR},
+        {dir / std::string(300, 'n'), ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ListDirectory(c.path, list), c.error) << c.path;
+        EXPECT_EQ(NamesOf(list), (EntryNames{"../", "kept"})) << c.path;
+    }
 }
 
 } // namespace

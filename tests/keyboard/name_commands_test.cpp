@@ -6,6 +6,7 @@
 #include "screen/display.h"
 #include "support/capture.h"
 #include "support/chord_typing.h"
+#include "support/entries.h"
 #include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/scratch_dir.h"
@@ -125,7 +126,7 @@ TEST_F(NameCommands, MakeDirectoryWithNothingTypedDoesNothing) {
     Frame(NameEntry(Y, ""));
     EXPECT_EQ(output, "");
     EXPECT_EQ(pane().cursorRow, 1);
-    EXPECT_EQ(pane().entries, (EntryList{"../", "f1", "f2"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "f1", "f2"}));
     EXPECT_TRUE(Scribbled());
     EXPECT_EQ(Cwd(), pane().path);
 }
@@ -138,7 +139,7 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     Frame(NameEntry(Y, "a/b"));
     EXPECT_TRUE(IsDirectory(dir / "a/b"));
     EXPECT_EQ(output, "mkdir: a/b in " + dir.Path() + "\n");
-    EXPECT_EQ(pane().entries, (EntryList{"../", "a/"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "a/"}));
     EXPECT_EQ(pane().cursorRow, 0);
 
     output.clear();
@@ -149,7 +150,7 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     ASSERT_EQ(stat((dir / "new dir").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0755u);
-    EXPECT_EQ(pane().entries, (EntryList{"../", "a/", "new dir/"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "a/", "new dir/"}));
 }
 
 TEST_F(NameCommands, MakeDirectoryReportsWhatItCannotMake) {
@@ -205,7 +206,7 @@ TEST_F(NameCommands, RenameStartsFromTheNameWithoutItsSlash) {
     Frame(NameEntry(X, "2"));
     EXPECT_EQ(output, "rename: docs to docs2\n");
     EXPECT_TRUE(IsDirectory(dir / "docs2"));
-    EXPECT_EQ(pane().entries, (EntryList{"../", "docs2/"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "docs2/"}));
 }
 
 TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
@@ -217,9 +218,9 @@ TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
     EXPECT_EQ(output, "rename: a to c\n");
     EXPECT_EQ(ReadFile(dir / "c"), "A");
     EXPECT_FALSE(Exists(dir / "a"));
-    EXPECT_EQ(pane().entries, (EntryList{"../", "b", "c"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "b", "c"}));
     EXPECT_EQ(pane().cursorRow, 0);
-    EXPECT_EQ(browser.panes[1].entries, (EntryList{"../", "a", "b"}));
+    EXPECT_EQ(NamesOf(browser.panes[1].entries), (EntryNames{"../", "a", "b"}));
 }
 
 TEST_F(NameCommands, RenameToParentMovesTheEntryOutOfThePane) {
@@ -230,7 +231,7 @@ TEST_F(NameCommands, RenameToParentMovesTheEntryOutOfThePane) {
     Frame(NameEntry(X, "\b../x"));
     EXPECT_EQ(output, "rename: f to ../x\n");
     EXPECT_EQ(ReadFile(dir / "x"), "F");
-    EXPECT_EQ(pane().entries, (EntryList{"../"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../"}));
 }
 
 TEST_F(NameCommands, RenameNeverReplacesAnExistingName) {
@@ -280,7 +281,7 @@ TEST_F(NameCommands, ANameBeginningWithASlashStaysInThePanesDirectory) {
     Frame(NameEntry(X, "\b/tq/x"));
     EXPECT_EQ(output, "rename: a to /tq/x\n");
     EXPECT_EQ(ReadFile(dir / "tq/x"), "A");
-    EXPECT_EQ(pane().entries, (EntryList{"../", "tq/"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "tq/"}));
 }
 
 TEST_F(NameCommands, ANameTooLongToJoinToThePanesDirectoryIsRefused) {
@@ -299,7 +300,7 @@ TEST_F(NameCommands, ANameTooLongToJoinToThePanesDirectoryIsRefused) {
     FrameLeavingPopup(NameEntry(X, "\b" + longName));
     ExpectErrorPopup("path too long");
     EXPECT_EQ(output, "");
-    EXPECT_EQ(pane().entries, (EntryList{"../", "f"}));
+    EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "f"}));
     EXPECT_TRUE(Exists(dir.Path() + deep + "/f"));
 }
 

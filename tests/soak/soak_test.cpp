@@ -80,10 +80,10 @@ Held NextState(Soak& soak) {
         // moves; take them only in a frame without moves.
         bool moves = Has(state, Up) || Has(state, Down) || Has(state, Left) || Has(state, Right);
         const Pane& pane = soak.browser->panes[soak.browser->focusedPane];
-        const std::string* entry = SelectedEntry(pane);
+        std::string entry = SelectedName(pane);
         bool atTop = pane.path == soak.top;
         bool select = Has(state, Select);
-        bool enterGoesUp = !select && entry && *entry == "../";
+        bool enterGoesUp = !select && entry == "../";
         if (moves || (atTop && !select))
             Drop(state, B);
         if (moves || (atTop && enterGoesUp))

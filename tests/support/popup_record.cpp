@@ -76,7 +76,7 @@ std::string ReadAll(int fd) {
 
 // Runs the operation in a child process without root's privileges and sends
 // back the result and the popups' screens; exit status 2 when it cannot drop them.
-Outcome RunInChild(const std::function<int()>& operation) {
+Outcome RunInChild(const std::function<int()>& operation, const std::vector<Held>& first) {
     Outcome outcome;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
@@ -89,7 +89,7 @@ Outcome RunInChild(const std::function<int()>& operation) {
         close(pipeFds[0]);
         if (!DropPrivileges())
             _exit(2);
-        Outcome inside = RunRecorded(operation);
+        Outcome inside = RunRecorded(operation, first);
         int header[2] = {inside.result, static_cast<int>(inside.popups.size())};
         bool ok = WriteAll(pipeFds[1], header, sizeof header);
         for (const auto& popup : inside.popups)
@@ -153,12 +153,12 @@ Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Hel
 }
 
 bool CanRunUnprivileged() {
-    Outcome outcome = RunInChild([] { return 1; });
+    Outcome outcome = RunInChild([] { return 1; }, {});
     return outcome.ran && outcome.result == 1;
 }
 
-Outcome RunUnprivileged(const std::function<int()>& operation) {
-    return RunInChild(operation);
+Outcome RunUnprivileged(const std::function<int()>& operation, const std::vector<Held>& first) {
+    return RunInChild(operation, first);
 }
 
 void GiveToUnprivileged(const std::string& path) {

@@ -28,8 +28,8 @@ Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Hel
 // The same in a child process that has given up root's privileges (becoming
 // nobody), so that file modes stop it as they stop a user. ran is false when
 // the privileges cannot be dropped. Give the files it works on to that user
-// with GiveToUnprivileged first.
-Outcome RunUnprivileged(const std::function<int()>& operation);
+// with GiveToUnprivileged first. The given polls come first, as for RunRecorded.
+Outcome RunUnprivileged(const std::function<int()>& operation, const std::vector<Held>& first = {});
 bool CanRunUnprivileged();
 void GiveToUnprivileged(const std::string& path);
 

@@ -1,0 +1,120 @@
+#include "engine/walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+struct DirClose {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+// Closes the descriptors of the levels farthest up while more than
+// OpenLevels are open; the deepest level always keeps its own.
+void BoundOpenLevels(Levels& levels) {
+    size_t open = 0;
+    for (const Level& level : levels)
+        open += level.fd ? 1 : 0;
+    for (size_t i = 0; open > OpenLevels && i + 1 < levels.size(); i++) {
+        if (levels[i].fd) {
+            levels[i].fd.reset();
+            open--;
+        }
+    }
+}
+
+bool IsLevel(const Level& level, const struct stat& st) {
+    return level.device == st.st_dev && level.inode == st.st_ino;
+}
+
+} // namespace
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = fd;
+}
+
+int EnterLevel(Levels& levels, int at, const std::string& name, int flags, bool list) {
+    Level level;
+    level.name = name;
+    level.fd.reset(openat(at, name.c_str(), flags));
+    struct stat st;
+    if (!level.fd || fstat(level.fd.get(), &st) != 0)
+        return errno;
+    level.device = st.st_dev;
+    level.inode = st.st_ino;
+    if (list) {
+        // The stream reads through a descriptor of its own, closed with it.
+        int listed = fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
+        if (listed < 0)
+            return errno;
+        std::unique_ptr<DIR, DirClose> dir(fdopendir(listed));
+        if (!dir) {
+            int error = errno;
+            close(listed);
+            return error;
+        }
+        if (int error = ListOpenDirectory(dir.get(), level.entries))
+            return error;
+    }
+    levels.push_back(std::move(level));
+    BoundOpenLevels(levels);
+    return 0;
+}
+
+int ReopenLevel(Levels& levels, size_t i, int base, int flags) {
+    Level& level = levels[i];
+    if (level.fd)
+        return 0;
+    struct stat st;
+    if (i + 1 < levels.size() && levels[i + 1].fd) {
+        Fd up(openat(levels[i + 1].fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (up && fstat(up.get(), &st) == 0 && IsLevel(level, st)) {
+            level.fd = std::move(up);
+            BoundOpenLevels(levels);
+            return 0;
+        }
+    }
+    // Reached through a symbolic link, or moved meanwhile: down by the names.
+    size_t from = i;
+    while (from > 0 && !levels[from - 1].fd)
+        from--;
+    Fd at;
+    for (size_t k = from; k <= i; k++) {
+        int parent = k == 0 ? base : k == from ? levels[k - 1].fd.get() : at.get();
+        Fd next(openat(parent, levels[k].name.c_str(), flags));
+        if (!next || fstat(next.get(), &st) != 0)
+            return errno;
+        if (!IsLevel(levels[k], st))
+            return ENOENT;
+        at = std::move(next);
+    }
+    level.fd = std::move(at);
+    BoundOpenLevels(levels);
+    return 0;
+}
+
+std::string LevelPath(const Levels& levels, size_t count) {
+    std::string path;
+    for (size_t k = 0; k < count && k < levels.size(); k++)
+        path += (k > 0 ? "/" : "") + levels[k].name;
+    return path;
+}
+
+std::string PathBelow(const Levels& levels, const std::string& name) {
+    std::string path = LevelPath(levels, levels.size());
+    return path.empty() ? name : path + "/" + name;
+}
+
+std::string WithoutSlash(const std::string& name) {
+    size_t end = name.size();
+    while (end > 1 && name[end - 1] == '/')
+        end--;
+    return name.substr(0, end);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// A tree is walked through directory descriptors, one level per directory
+// from the selected one down: every call names an entry relative to the
+// descriptor of its directory (openat, fstatat, unlinkat, mkdirat), so the
+// depth of a tree is bounded neither by PathMax nor by the process's working
+// directory, and the walk loops instead of recursing. Only the deepest
+// OpenLevels levels keep their descriptors; a level above them is opened
+// again, through ".." of the level below it, when the walk climbs back to it.
+
+#include "fs/listing.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// An open file descriptor, closed when it goes unless released first.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1);
+
+  private:
+    int fd_;
+};
+
+// At most this many levels of one walk hold a descriptor.
+constexpr size_t OpenLevels = 32;
+
+// One directory on the way down.
+struct Level {
+    std::string name; // in the directory above
+    dev_t device = 0;
+    ino_t inode = 0;
+    Fd fd;             // closed while the walk is far below
+    EntryList entries; // empty unless listed
+    size_t next = 0;   // the entry to visit next
+};
+using Levels = std::vector<Level>;
+
+// Opens the directory name in the directory at with the open flags, lists it
+// when list is set, and adds it as the deepest level. Returns 0, or the error
+// number of what failed; nothing is added then.
+int EnterLevel(Levels& levels, int at, const std::string& name, int flags, bool list);
+
+// Gives level i its descriptor again if it was closed: through ".." of level
+// i + 1 when that leads to the same directory, otherwise down by the names
+// from the nearest level above with a descriptor, or from base, the
+// directory above level 0. Returns 0, or the error number (ENOENT when the
+// directory on the way is no longer the one the walk came through).
+int ReopenLevel(Levels& levels, size_t i, int base, int flags);
+
+// The first count levels' names joined with "/", and that followed by name:
+// paths relative to the directory above level 0.
+std::string LevelPath(const Levels& levels, size_t count);
+std::string PathBelow(const Levels& levels, const std::string& name);
+
+// The name as listed without the slash of a directory.
+std::string WithoutSlash(const std::string& name);

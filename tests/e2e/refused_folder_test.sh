@@ -1,0 +1,52 @@
+#!/bin/sh
+# Run as an ordinary user, travok refuses to enter a folder of mode 000 with
+# an "Error" popup, goes on, and quits as usual.
+. "$TRAVOK_SOURCE/tools/driver.sh"
+
+top=$SCRATCH/top
+make_tree "$top" locked/ open/ notes.txt
+top=$(cd "$top" && pwd -P)
+if [ "$(id -u)" -eq 0 ]; then
+    # nobody: the bundle and the font are readable by all; the scratch folder is made so.
+    DRIVER_RUN_AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    chown -R 65534:65534 "$top"
+    chmod 755 "$SCRATCH"
+fi
+chmod 000 "$top/locked"
+
+# border_at FILE X Y: the screenshot has a popup's border colour (100, 100,
+# 255, as the 16-bit screen keeps it) at (X, Y).
+border_at() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" \
+        info: | awk '{ exit !($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
+}
+
+error_popup_shown() {
+    screenshot "$SCRATCH/refused.png"
+    border_at "$SCRATCH/refused.png" 85 70
+}
+
+error_popup_gone() {
+    ! error_popup_shown
+}
+
+start_travok "$top"
+wait_for_line "path: $top"
+move_to locked/ "$top"
+press A
+poll_until 5 error_popup_shown || fail "no 150 x 100 Error popup for the locked folder"
+press A
+poll_until 5 error_popup_gone || fail "the Error popup did not close"
+
+# The pane is where it was, with the cursor on locked/: the next entry is open/.
+press Down
+press A
+wait_for_line "chdir: $top/open"
+
+quit
+wait_exit || fail "travok did not quit"
+expect_status 0
+expect_stdout "font file: $TRAVOK_FONT" "font height = N" "path: $top" "chdir: $top/open" \
+    "sync disc"
+expect_no_stderr
+chmod 755 "$top/locked"
