@@ -97,9 +97,13 @@ void WaitAcknowledge() {
 }
 
 bool QuitRequested() {
+    // The buttons are read from the key state, so the pending events matter
+    // only for a quit request. (Peeking at the queue for SDL_QUIT alone with
+    // SDL_PeepEvents upsets sdl12-compat's key state.)
     SDL_Event event;
-    if (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0)
-        QuitSeen = true;
+    while (!QuitSeen && SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT)
+            QuitSeen = true;
     return QuitSeen;
 }
 
@@ -111,6 +115,6 @@ bool PollQuitRequest() {
 void ForgetQuitRequest() {
     QuitSeen = false;
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) {
+    while (SDL_PollEvent(&event)) {
     }
 }
