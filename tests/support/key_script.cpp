@@ -9,6 +9,7 @@ namespace {
 std::vector<Held> Script;
 size_t Next = 0;
 int Delays = 0;
+Uint32 Clock = 0;
 Uint8 Keys[SDLK_LAST];
 
 const Uint8* ScriptedKeys() {
@@ -17,8 +18,9 @@ const Uint8* ScriptedKeys() {
     return KeysFor(Script[Next++]);
 }
 
-void CountDelay(Uint32) {
+void CountDelay(Uint32 ms) {
     Delays++;
+    Clock += ms;
 }
 
 } // namespace
@@ -54,12 +56,13 @@ void PlayScript(const KeyScript& script) {
     // Two polls with nothing down leave every button released and reset.
     Script = {Held{}, Held{}};
     Next = 0;
-    SetInputHooks({ScriptedKeys, CountDelay});
+    SetInputHooks({ScriptedKeys, CountDelay, ScriptedClock});
     PollButtons();
     PollButtons();
     Script = script.Polls();
     Next = 0;
     Delays = 0;
+    Clock = 0;
 }
 
 void StopScript() {
@@ -76,4 +79,16 @@ int PollsLeft() {
 }
 int DelaysTaken() {
     return Delays;
+}
+
+Uint32 ScriptedClock() {
+    return Clock;
+}
+
+void AdvanceClock(Uint32 ms) {
+    Clock += ms;
+}
+
+void ResetClock() {
+    Clock = 0;
 }
