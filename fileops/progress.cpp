@@ -1,6 +1,7 @@
 #include "fileops/progress.h"
 
 #include "dialogs/popup.h"
+#include "engine/copy.h"
 #include "fs/listing.h"
 #include "fs/paths.h"
 #include "input/key_source.h"
@@ -102,7 +103,12 @@ void DrawCopyingPopup(const char* name, int segments) {
 void PopupFileStarted(CopyingPopup& popup, const std::string& source, off_t size) {
     popup.source = source;
     popup.progress = StartProgress(size);
-    DrawWhenDue(popup);
+    // The next chance to draw after the start is the end of the first block,
+    // which for a large file may well be longer than the interval away.
+    if (size > static_cast<off_t>(BlockSize))
+        Draw(popup);
+    else
+        DrawWhenDue(popup);
 }
 
 void PopupBytesDone(CopyingPopup& popup, size_t bytes) {

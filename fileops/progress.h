@@ -57,8 +57,8 @@ struct CopyingPopup {
 };
 
 // A file of the given size begins. The first file of a command draws the
-// popup whole and shows it at once; later ones show when the interval has
-// passed.
+// popup whole and shows it at once; a file of more than one block shows its
+// name at once too; others show when the interval has passed.
 void PopupFileStarted(CopyingPopup& popup, const std::string& source, off_t size);
 // One block of the file was written: its segments are earned, and shown when
 // the interval has passed.

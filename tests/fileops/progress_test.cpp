@@ -155,6 +155,22 @@ TEST(CopyingPopup, ShowsTheSegmentsOfASlowBigFileAsTheyAreEarned) {
     }
 }
 
+// A file of more than one block shows its name as it starts, however soon
+// after the last update: its first segment is a whole block away.
+TEST(CopyingPopup, ShowsALargeFileAsItStarts) {
+    ScopedScript clock{KeyScript()};
+    ClearScreen(Black);
+    CopyingPopup popup;
+    CopyThrough(popup, "/mnt/sd/first", 10, 0);
+    AdvanceClock(1);
+    PopupFileStarted(popup, "/mnt/sd/small", static_cast<off_t>(BlockSize));
+    EXPECT_EQ(popup.shownName, "first");
+    AdvanceClock(1);
+    PopupFileStarted(popup, "/mnt/sd/large", static_cast<off_t>(BlockSize) + 1);
+    EXPECT_EQ(popup.shownName, "large");
+    EXPECT_EQ(popup.shownSegments, 0);
+}
+
 // Sizes past what 32 bits count, paid out block by block as the copy writes
 // them: the step is a twentieth of the whole size, and a segment is earned each
 // time the bytes not yet paid out pass a step (strictly), 20 at most.
