@@ -8,14 +8,15 @@
 # driver. Prints
 #   - the popup's instructions per file: callgrind's count of the copy with
 #     the popup less the count without it, over the number of files;
-#   - its share of the copy's time: the medians of ROUNDS (default 7) copies
-#     each way, taking turns, each after a sync into a fresh destination.
+#   - its share of the copy's time: ROUNDS (default 15) copies each way,
+#     taking turns, each after a sync into a fresh destination; the share of
+#     the best times, and of the medians.
 # The inputs go to BENCH_DIR (default BUILD_DIR/bench-popup, removed at the end).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 build=$(cd "${1:-$root/build}" 2>/dev/null && pwd -P || echo "${1:-$root/build}")
 font=${FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
-rounds=${ROUNDS:-7}
+rounds=${ROUNDS:-15}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     make -C "$root" build BUILD="$build" >/dev/null
@@ -75,6 +76,10 @@ median() {
     sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
+best() {
+    sort -g | head -n 1
+}
+
 # measure LABEL NAME FILES
 measure() {
     with=$(instructions travok "$2")
@@ -87,11 +92,15 @@ measure() {
         run bare "$2"
         echo "$secs" >>"$work/bare.times"
     done
-    t=$(median <"$work/travok.times")
-    b=$(median <"$work/bare.times")
-    awk -v l="$1" -v w="$with" -v wo="$without" -v n="$3" -v t="$t" -v b="$b" 'BEGIN {
-        printf "%s: popup %.0f instructions per file (%.0f with, %.0f without); ", l, (w - wo) / n, w / n, wo / n
-        printf "time %.3f s with, %.3f s without: popup %.1f %% of the copy\n", t, b, 100 * (t - b) / t
+    tb=$(best <"$work/travok.times")
+    bb=$(best <"$work/bare.times")
+    tm=$(median <"$work/travok.times")
+    bm=$(median <"$work/bare.times")
+    awk -v l="$1" -v w="$with" -v wo="$without" -v n="$3" \
+        -v tb="$tb" -v bb="$bb" -v tm="$tm" -v bm="$bm" 'BEGIN {
+        printf "%s: popup %.0f instructions per file (%.0f with, %.0f without)\n", l, (w - wo) / n, w / n, wo / n
+        printf "%s: best %.3f s with, %.3f s without: popup %.1f %% of the copy;", l, tb, bb, 100 * (tb - bb) / tb
+        printf " median %.3f s with, %.3f s without: %.1f %%\n", tm, bm, 100 * (tm - bm) / tm
     }'
 }
 
