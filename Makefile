@@ -73,6 +73,7 @@ test-fuzz: build-fuzz
 # Benchmarks: each figure against its floor or limit, printed, never asserted.
 bench: build
 	sh bench/run.sh $(BUILD)
+	sh bench/popup.sh $(BUILD)
 	$(BUILD)/bench/bench_listing
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
 

@@ -1,13 +1,20 @@
 // Times one copy of SOURCE_DIR/NAME into DEST_DIR, either by travok's own
 // CopyEntry in this process (under SDL's dummy video driver, popups and all;
-// "travok-noflush" leaves out its flush of the file system) or by
-// "cp -r --reflink=never" in a child process ("cpsync": followed by sync, as
-// a copy that must last is), and prints one line:
+// "travok-noflush" leaves out its flush of the file system), by the same copy
+// without the popup ("bare": the engine's CopyTree with an empty observer and
+// the same report), or by "cp -r --reflink=never" in a child process
+// ("cpsync": followed by sync, as a copy that must last is), and prints one
+// line:
 //   seconds=S peak_kib=K
 // peak_kib is the peak resident memory of whoever copied: this process for
 // travok, the cp process for cp.
+//
+// Under callgrind, --collect-atstart=no --toggle-collect='RunCopy*' counts the
+// instructions of the copy alone, without SDL's start and end.
 
+#include "engine/copy.h"
 #include "fileops/copy.h"
+#include "fileops/report.h"
 #include "fs/kernel.h"
 #include "screen/display.h"
 
@@ -49,19 +56,41 @@ int RunCp(const std::string& source, const std::string& destination) {
 
 } // namespace
 
+enum class Who { Travok, Bare, Cp };
+
+// Kept out of line, so that callgrind can count from its entry to its return.
+__attribute__((noinline)) int RunCopy(Who who, const std::string& destination,
+                                      const std::string& sourceDirectory, const std::string& name) {
+    switch (who) {
+    case Who::Travok:
+        return CopyEntry(destination, sourceDirectory, name);
+    case Who::Bare:
+        return ReportOutcome(CopyTree(destination, sourceDirectory, name, Observer{}));
+    case Who::Cp:
+        break;
+    }
+    return RunCp(sourceDirectory + "/" + name, destination);
+}
+
 int main(int argc, char** argv) {
-    const char* modes[] = {"travok", "travok-noflush", "cp", "cpsync"};
-    int mode = -1;
-    for (int i = 0; argc == 6 && i < 4; i++)
-        if (strcmp(argv[1], modes[i]) == 0)
-            mode = i;
-    if (mode < 0) {
-        fputs("usage: travok_bench travok|travok-noflush|cp|cpsync FONT DEST_DIR SOURCE_DIR NAME\n",
+    Who who = Who::Cp;
+    bool noFlush = false, thenSync = false;
+    if (argc == 6 && strcmp(argv[1], "travok") == 0)
+        who = Who::Travok;
+    else if (argc == 6 && strcmp(argv[1], "travok-noflush") == 0)
+        who = Who::Travok, noFlush = true;
+    else if (argc == 6 && strcmp(argv[1], "bare") == 0)
+        who = Who::Bare;
+    else if (argc == 6 && strcmp(argv[1], "cpsync") == 0)
+        thenSync = true;
+    else if (argc != 6 || strcmp(argv[1], "cp") != 0) {
+        fputs("usage: travok_bench travok|travok-noflush|bare|cp|cpsync FONT DEST_DIR SOURCE_DIR "
+              "NAME\n",
               stderr);
         return 2;
     }
     std::string destination = argv[3], sourceDirectory = argv[4], name = argv[5];
-    bool travok = mode <= 1;
+    bool travok = who != Who::Cp;
     if (travok) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         FontPath = argv[2];
@@ -71,15 +100,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (mode == 1) {
+    if (noFlush) {
         KernelCalls calls = {};
         calls.flushFileSystem = [](int) { return 0; };
         SetKernelCalls(calls);
     }
     double start = Now();
-    int ok = travok ? CopyEntry(destination, sourceDirectory, name)
-                    : RunCp(sourceDirectory + "/" + name, destination);
-    if (mode == 3)
+    int ok = RunCopy(who, destination, sourceDirectory, name);
+    if (thenSync)
         sync();
     double seconds = Now() - start;
     printf("seconds=%.6f peak_kib=%ld\n", seconds, PeakKib(travok ? RUSAGE_SELF : RUSAGE_CHILDREN));

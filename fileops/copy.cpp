@@ -6,16 +6,16 @@
 
 namespace {
 
-// Draws the "Copying" popup for each file and its bar as the blocks go.
+// The "Copying" popup of one command, fed by the copy as it goes.
 struct ProgressObserver {
-    Progress progress;
+    CopyingPopup popup;
     Observer observer;
 
     ProgressObserver() {
         observer.fileStarted = [this](const std::string& source, off_t size) {
-            progress = StartProgress(source.c_str(), size);
+            PopupFileStarted(popup, source, size);
         };
-        observer.bytesDone = [this](size_t bytes) { AdvanceProgress(progress, bytes); };
+        observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
         // A quit request (at power-off, say) does not wait for the copy.
         observer.goOn = [] { return !PollQuitRequest(); };
     }
@@ -23,15 +23,21 @@ struct ProgressObserver {
     ProgressObserver& operator=(const ProgressObserver&) = delete;
 };
 
+// The popup ends on the last file's picture, also behind a failure's message.
+int Finish(ProgressObserver& shown, const Failure& failure) {
+    ShowPopup(shown.popup);
+    return ReportOutcome(failure);
+}
+
 } // namespace
 
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
     ProgressObserver shown;
-    return ReportOutcome(CopyTree(destinationDirectory, sourceDirectory, name, shown.observer));
+    return Finish(shown, CopyTree(destinationDirectory, sourceDirectory, name, shown.observer));
 }
 
 int CopyFile(const std::string& destination, const std::string& source) {
     ProgressObserver shown;
-    return ReportOutcome(CopyFileData(destination, source, shown.observer));
+    return Finish(shown, CopyFileData(destination, source, shown.observer));
 }

@@ -1,8 +1,10 @@
 #include "fileops/progress.h"
 
 #include "dialogs/popup.h"
+#include "engine/copy.h"
 #include "fs/listing.h"
 #include "fs/paths.h"
+#include "input/key_source.h"
 #include "screen/display.h"
 
 namespace {
@@ -10,9 +12,62 @@ namespace {
 constexpr int PopupWidth = 200;
 constexpr int PopupHeight = 80;
 
-void Fill(int x, int width, Uint8 r, Uint8 g, Uint8 b) {
-    SDL_Rect box = Box(x, BarY(), width, BarHeight);
-    SDL_FillRect(Screen, &box, SDL_MapRGB(Screen->format, r, g, b));
+// Segments from and up to (not including) to, white or the empty bar's grey.
+void FillSegments(int from, int to, bool white) {
+    SDL_Rect box = Box(BarX + from * SegmentWidth, BarY(), (to - from) * SegmentWidth, BarHeight);
+    Uint8 level = white ? 255 : 50;
+    SDL_FillRect(Screen, &box, SDL_MapRGB(Screen->format, level, level, level));
+}
+
+void DrawBar(int segments) {
+    FillSegments(0, SegmentCount, false);
+    FillSegments(0, segments, true);
+}
+
+void Update(const SDL_Rect& box) {
+    SDL_UpdateRect(Screen, box.x, box.y, box.w, box.h);
+}
+
+Uint32 PixelAt(int x, int y) {
+    const Uint8* row = static_cast<const Uint8*>(Screen->pixels) + y * Screen->pitch;
+    return reinterpret_cast<const Uint16*>(row)[x];
+}
+
+// Draws what changed since the last update, and updates just that.
+void Draw(CopyingPopup& popup) {
+    char name[PathMax];
+    BaseName(name, popup.source.c_str(), sizeof name);
+    int earned = popup.progress.earned;
+    if (!popup.framed) {
+        DrawCopyingPopup(name, earned);
+        Update(Box(CentredX(PopupWidth), CentredY(PopupHeight), PopupWidth, PopupHeight));
+        SDL_Rect box = NameBox();
+        popup.panel = PixelAt(box.x, box.y);
+        popup.framed = true;
+    } else if (popup.shownName != name) {
+        SDL_Rect box = NameBox();
+        SDL_FillRect(Screen, &box, popup.panel);
+        DrawText(box, name);
+        DrawBar(earned);
+        Update(box);
+    } else if (earned < popup.shownSegments) {
+        DrawBar(earned);
+        Update(Box(BarX, BarY(), BarWidth, BarHeight));
+    } else if (earned > popup.shownSegments) {
+        FillSegments(popup.shownSegments, earned, true);
+        Update(Box(BarX + popup.shownSegments * SegmentWidth, BarY(),
+                   (earned - popup.shownSegments) * SegmentWidth, BarHeight));
+    } else {
+        return; // the screen shows it already
+    }
+    popup.shownName = name;
+    popup.shownSegments = earned;
+    popup.shownAt = ReadClock();
+}
+
+void DrawWhenDue(CopyingPopup& popup) {
+    if (!popup.framed || ReadClock() - popup.shownAt >= PopupInterval)
+        Draw(popup);
 }
 
 } // namespace
@@ -21,13 +76,11 @@ int BarY() {
     return 2 * LineHeight + 100;
 }
 
-Progress StartProgress(const char* sourcePath, off_t size) {
-    DrawPopupFrame(-1, -1, PopupWidth, PopupHeight, "Copying");
-    char name[PathMax];
-    BaseName(name, sourcePath, sizeof name);
-    DrawText(Box(70, LineHeight + 95, 180, 60 - LineHeight), name);
-    Fill(BarX, BarWidth, 50, 50, 50);
-    SDL_Flip(Screen);
+SDL_Rect NameBox() {
+    return Box(70, LineHeight + 95, 180, 60 - LineHeight);
+}
+
+Progress StartProgress(off_t size) {
     Progress progress;
     progress.step = size / SegmentCount;
     return progress;
@@ -35,12 +88,35 @@ Progress StartProgress(const char* sourcePath, off_t size) {
 
 void AdvanceProgress(Progress& progress, size_t bytes) {
     progress.count += static_cast<off_t>(bytes);
-    int before = progress.drawn;
-    while (progress.count > progress.step && progress.drawn < SegmentCount) {
-        Fill(BarX + progress.drawn * SegmentWidth, SegmentWidth, 255, 255, 255);
-        progress.drawn++;
+    while (progress.count > progress.step && progress.earned < SegmentCount) {
+        progress.earned++;
         progress.count -= progress.step;
     }
-    if (progress.drawn != before)
-        SDL_Flip(Screen);
+}
+
+void DrawCopyingPopup(const char* name, int segments) {
+    DrawPopupFrame(-1, -1, PopupWidth, PopupHeight, "Copying");
+    DrawText(NameBox(), name);
+    DrawBar(segments);
+}
+
+void PopupFileStarted(CopyingPopup& popup, const std::string& source, off_t size) {
+    popup.source = source;
+    popup.progress = StartProgress(size);
+    // The next chance to draw after the start is the end of the first block,
+    // which for a large file may well be longer than the interval away.
+    if (size > static_cast<off_t>(BlockSize))
+        Draw(popup);
+    else
+        DrawWhenDue(popup);
+}
+
+void PopupBytesDone(CopyingPopup& popup, size_t bytes) {
+    AdvanceProgress(popup.progress, bytes);
+    DrawWhenDue(popup);
+}
+
+void ShowPopup(CopyingPopup& popup) {
+    if (popup.framed)
+        Draw(popup);
 }

@@ -6,7 +6,7 @@ const Uint8* SdlKeys() {
     return SDL_GetKeyState(nullptr);
 }
 
-InputHooks Hooks = {SdlKeys, SDL_Delay};
+InputHooks Hooks = {SdlKeys, SDL_Delay, SDL_GetTicks};
 
 } // namespace
 
@@ -18,10 +18,14 @@ void FrameDelay(Uint32 ms) {
     Hooks.delay(ms);
 }
 
+Uint32 ReadClock() {
+    return Hooks.clock();
+}
+
 void SetInputHooks(const InputHooks& hooks) {
     Hooks = hooks;
 }
 
 void ResetInputHooks() {
-    Hooks = {SdlKeys, SDL_Delay};
+    Hooks = {SdlKeys, SDL_Delay, SDL_GetTicks};
 }

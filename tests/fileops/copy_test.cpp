@@ -6,10 +6,13 @@
 #include "screen/display.h"
 #include "screen/format.h"
 #include "support/capture.h"
+#include "support/flips.h"
 #include "support/kernel_calls.h"
+#include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
+#include "support/screen_copy.h"
 #include "support/tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +113,9 @@ TEST(CopyFile, DrawsTheSegmentsEachSizeEarns) {
     }
 }
 
-TEST(CopyFile, DrawsNoSegmentBeforeTheFirstBlockIsWritten) {
+// A big file whose blocks each take an update's interval shows its segments
+// as they are earned, and none before the first block is written.
+TEST(CopyFile, ShowsTheSegmentsOfABigFileAsEachBlockEarnsThem) {
     ScratchDir dir;
     std::string bytes = Pattern(2 * BlockSize + 1); // step 104857: 10 segments a block
     dir.File("big", bytes);
@@ -124,6 +129,7 @@ TEST(CopyFile, DrawsNoSegmentBeforeTheFirstBlockIsWritten) {
     copied = 0;
     ScopedKernelCalls calls({[](int in, int out, size_t length) {
                                  seen.push_back({copied, Segments()});
+                                 AdvanceClock(PopupInterval);
                                  ssize_t n = KernelCopyRange(in, out, length);
                                  if (n > 0)
                                      copied += static_cast<size_t>(n);
@@ -282,6 +288,47 @@ TEST_F(CopyTreeTest, CopiesDepthFirstSubdirectoriesBeforeFiles) {
     for (const char* name : {"src", "src/a", "src/empty"})
         EXPECT_EQ(ModeOf(dir / "out/" + name), 0775 & ~Umask()) << name;
     EXPECT_EQ(ModeOf(dir / "out/src/f1"), 0666 & ~Umask());
+}
+
+// One command draws the frame once and then updates only what changed, with
+// no flip; it ends on the whole picture of its last file.
+TEST_F(CopyTreeTest, DrawsTheFrameOnceThenUpdatesOnlyWhatChanged) {
+    dir.Dir("src/d");
+    dir.File("src/d/x", "x");
+    dir.File("src/a name long enough to wrap onto a second line of the box", "long");
+    dir.File("src/z", "z");
+    ScopedKernelCalls calls({[](int in, int out, size_t length) {
+                                 AdvanceClock(PopupInterval); // each file takes an interval
+                                 return KernelCopyRange(in, out, length);
+                             },
+                             KernelRenameNoReplace});
+    std::vector<SDL_Rect> updates;
+    int flips = 0;
+    PaintPattern();
+    {
+        UpdateWatch watchUpdates([&](const SDL_Rect& box) { updates.push_back(box); });
+        FlipWatch watchFlips([&] { flips++; });
+        Outcome out = Copy("src/");
+        EXPECT_EQ(out.result, 1);
+        EXPECT_TRUE(ShowedMessages(out, {}));
+    }
+    std::vector<Uint8> shown = ScreenBytes();
+    EXPECT_EQ(flips, 0);
+    ASSERT_GE(updates.size(), 3u);
+    EXPECT_EQ(updates[0].x, 60);
+    EXPECT_EQ(updates[0].y, 80);
+    EXPECT_EQ(updates[0].w, 200);
+    EXPECT_EQ(updates[0].h, 80);
+    SDL_Rect box = NameBox();
+    for (size_t i = 1; i < updates.size(); i++) {
+        const SDL_Rect& u = updates[i];
+        EXPECT_TRUE(u.x >= box.x && u.y >= box.y && u.x + u.w <= box.x + box.w &&
+                    u.y + u.h <= box.y + box.h)
+            << "update " << i;
+    }
+    PaintPattern();
+    DrawCopyingPopup("z", SegmentCount);
+    EXPECT_TRUE(ScreenBytes() == shown);
 }
 
 TEST_F(CopyTreeTest, CopiesALinkAsWhatItNames) {

@@ -97,7 +97,6 @@ Held NextState(Soak& soak) {
 const Uint8* SoakKeys() {
     return KeysFor(NextState(*Current));
 }
-void NoDelay(Uint32) {}
 
 // Sizes and times of everything below a directory, but for one entry of it.
 std::map<std::string, std::string> Listing(const std::string& dir, const std::string& skip) {
@@ -176,7 +175,8 @@ TEST(Soak, RandomButtonsStayInTheSandboxAndEndCleanly) {
         StdoutCapture out;
         StartBrowser(browser);
         soak.top = browser.panes[0].path;
-        SetInputHooks({SoakKeys, NoDelay});
+        ResetClock();
+        SetInputHooks({SoakKeys, AdvanceClock, ScriptedClock});
         for (unsigned long frame = 0; frame < frames && escaped.empty(); frame++) {
             soak.browserPoll = true;
             if (RunFrame(browser) == FrameResult::Quit)

@@ -10,6 +10,7 @@ std::vector<Held> Script;
 std::vector<size_t> Quits;
 size_t Next = 0;
 int Delays = 0;
+Uint32 Clock = 0;
 Uint8 Keys[SDLK_LAST];
 
 const Uint8* ScriptedKeys() {
@@ -24,8 +25,9 @@ const Uint8* ScriptedKeys() {
     return KeysFor(Script[Next++]);
 }
 
-void CountDelay(Uint32) {
+void CountDelay(Uint32 ms) {
     Delays++;
+    Clock += ms;
 }
 
 } // namespace
@@ -67,7 +69,7 @@ void PlayScript(const KeyScript& script) {
     Script = {Held{}, Held{}};
     Quits.clear();
     Next = 0;
-    SetInputHooks({ScriptedKeys, CountDelay});
+    SetInputHooks({ScriptedKeys, CountDelay, ScriptedClock});
     PollButtons();
     PollButtons();
     ForgetQuitRequest();
@@ -75,6 +77,7 @@ void PlayScript(const KeyScript& script) {
     Quits = script.Quits();
     Next = 0;
     Delays = 0;
+    Clock = 0;
 }
 
 void StopScript() {
@@ -92,4 +95,16 @@ int PollsLeft() {
 }
 int DelaysTaken() {
     return Delays;
+}
+
+Uint32 ScriptedClock() {
+    return Clock;
+}
+
+void AdvanceClock(Uint32 ms) {
+    Clock += ms;
+}
+
+void ResetClock() {
+    Clock = 0;
 }

@@ -6,8 +6,9 @@
 #include <vector>
 
 // A script of key states, one per poll, played through the input hooks: each
-// ReadKeyState takes the next state and delays take no time. Reading past the
-// end throws ScriptEnded, so a modal loop that would wait forever ends the test.
+// ReadKeyState takes the next state, and delays take no time but move the
+// scripted clock on. Reading past the end throws ScriptEnded, so a modal loop
+// that would wait forever ends the test.
 struct ScriptEnded {};
 
 using Held = std::vector<Button>;
@@ -43,6 +44,13 @@ void StopScript();
 int PollsTaken();
 int PollsLeft();
 int DelaysTaken();
+
+// The clock that scripts run on, in milliseconds: PlayScript sets it to 0,
+// every delay moves it on by its length, and a test moves it on with
+// AdvanceClock where the work it stands for would take time.
+Uint32 ScriptedClock();
+void AdvanceClock(Uint32 ms);
+void ResetClock();
 
 // Installs the script for as long as the object lives.
 class ScopedScript {

@@ -41,8 +41,6 @@ const Uint8* RecordedKeys() {
     return KeysFor({});
 }
 
-void NoDelay(Uint32) {}
-
 struct HooksReset {
     ~HooksReset() { ResetInputHooks(); }
 };
@@ -143,7 +141,8 @@ Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Hel
     Current = Recorder();
     Current.first = {Held{}, Held{}}; // settle: nothing is down from before
     Current.popups = &outcome.popups;
-    SetInputHooks({RecordedKeys, NoDelay});
+    ResetClock();
+    SetInputHooks({RecordedKeys, AdvanceClock, ScriptedClock});
     PollButtons();
     PollButtons();
     Current.first = first;
