@@ -86,6 +86,7 @@ bench: build
 	sh bench/run.sh $(BUILD)
 	$(BUILD)/bench/bench_listing
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
+	TRAVOK_FONT=$(FONT) sh bench/start_instructions.sh $(BUILD)
 
 # The long soak: 20,000 frames of random buttons under the sanitizers.
 soak: build-asan

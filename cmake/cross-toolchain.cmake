@@ -58,9 +58,10 @@ endif()
 set(TRAVOK_SDL_INCLUDE_DIRS ${sysroot}/usr/include/SDL)
 set(TRAVOK_SDL_CFLAGS -D_GNU_SOURCE=1 -D_REENTRANT)
 set(libdir ${sysroot}/usr/lib/${TRAVOK_CROSS_TRIPLET})
-set(TRAVOK_SDL_LIBRARIES ${libdir}/libSDL_image-1.2.so.0 ${libdir}/libSDL_ttf-2.0.so.0
-    ${libdir}/libSDL-1.2.so.0)
-foreach(path ${TRAVOK_SDL_LIBRARIES})
+set(TRAVOK_SDL_LIBRARIES ${libdir}/libSDL_ttf-2.0.so.0 ${libdir}/libSDL-1.2.so.0)
+# Linked by the tests only (see CMakeLists.txt).
+set(TRAVOK_SDL_IMAGE_LIBRARIES ${libdir}/libSDL_image-1.2.so.0)
+foreach(path ${TRAVOK_SDL_LIBRARIES} ${TRAVOK_SDL_IMAGE_LIBRARIES})
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "${path} is missing")
   endif()

@@ -6,6 +6,7 @@
 #include "keyboard/key_table.h"
 
 #include <SDL_image.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,17 +69,37 @@ int Chord(const Uint8* keys) {
     return CodeNothing;
 }
 
+using ImageLoader = decltype(&IMG_Load);
+
+// SDL_image's IMG_Load, or null when SDL_image cannot be opened. It is opened
+// at the first text entry, not linked: it brings the PNG, JPEG, TIFF and WebP
+// libraries, and binding them would cost every start for pictures that only
+// the text entry shows. It stays open for the run.
+ImageLoader OpenImageLoader() {
+    static ImageLoader loader = nullptr;
+    if (!loader) {
+        void* library = dlopen("libSDL_image-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library)
+            loader = reinterpret_cast<ImageLoader>(dlsym(library, "IMG_Load"));
+        const char* why = loader ? nullptr : dlerror();
+        if (why)
+            fprintf(stderr, "%s\n", why);
+    }
+    return loader;
+}
+
 } // namespace
 
 int LoadKeyboardImages(const char* directory) {
     if (imagesLoaded)
         return 1;
+    ImageLoader load = OpenImageLoader();
     // exit() does not unwind: the holders are emptied by hand before it.
     Surface loaded[KeyboardImageCount];
     for (int i = 0; i < KeyboardImageCount; i++) {
         std::string path = std::string(directory) + KeyboardImageNames[i];
-        if (path.size() <= KeyboardPathMax)
-            loaded[i].reset(IMG_Load(path.c_str()));
+        if (load && path.size() <= KeyboardPathMax)
+            loaded[i].reset(load(path.c_str()));
         if (!loaded[i]) {
             for (Surface& picture : loaded)
                 picture.reset();

@@ -33,8 +33,9 @@ extern int numsBit;                  // layer bit of weight 2, toggled by L
 extern int capsBit;                  // layer bit of weight 1, toggled by R
 extern int chordKeysDown;            // a chord key was down at the end of the last read
 
-// Loads the eighteen pictures from the directory unless they are loaded.
-// Returns 1. A picture that cannot be loaded, or whose path is longer than
+// Loads the eighteen pictures from the directory unless they are loaded, with
+// SDL_image, which the first call opens. Returns 1. A picture that cannot be
+// loaded (every one, without SDL_image), or whose path is longer than
 // KeyboardPathMax, ends the program with "can't load image %s" and status 1.
 int LoadKeyboardImages(const char* directory);
 
