@@ -3,27 +3,38 @@
 # run every test, then the unit tests again under the sanitizers, then the
 # fuzzers (clang and libFuzzer) for a bounded number of inputs each, then the
 # unit and end-to-end tests once more on sdl12-compat, and the unit tests
-# cross-built for 32-bit ARM under qemu-user. make bundle: the armhf program
-# with its start file and pictures, packed for the device.
+# cross-built for 32-bit ARM and 32-bit MIPS under qemu-user. make bundle: the
+# program for the device (ARCH=armhf, the default, or ARCH=mipsel) with its
+# start file and pictures, packed.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 ARMHF_BUILD ?= build-armhf
+MIPSEL_BUILD ?= build-mipsel
+ARCH ?= armhf
 FONT ?= /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup setup-armhf build build-asan build-fuzz build-armhf configure-armhf run tour \
-	test test-unit test-e2e test-asan test-fuzz test-armhf test-sdl12-compat test-slow bundle bench \
-	soak format clean
+# The cross builds: each one's folder and its tools' prefix.
+CROSS = armhf mipsel
+cross_build_armhf = $(ARMHF_BUILD)
+cross_build_mipsel = $(MIPSEL_BUILD)
+triplet_armhf = arm-linux-gnueabihf
+triplet_mipsel = mipsel-linux-gnu
+ARCH_BUILD = $(cross_build_$(ARCH))
+
+.PHONY: all setup build build-asan build-fuzz run tour \
+	test test-unit test-e2e test-asan test-fuzz test-sdl12-compat test-slow bundle bench \
+	soak format clean $(CROSS:%=setup-%) $(CROSS:%=configure-%) $(CROSS:%=build-%) $(CROSS:%=test-%)
 
 all: build
 
 setup:
 	@sh tools/setup.sh
 
-setup-armhf: setup
-	@sh tools/setup.sh armhf
+$(CROSS:%=setup-%): setup-%: setup
+	@sh tools/setup.sh $*
 
 build: setup
 	cmake -S . -B $(BUILD) -DTRAVOK_TEST_FONT=$(FONT)
@@ -38,12 +49,12 @@ build-fuzz: setup
 	  -DTRAVOK_FUZZ=ON -DTRAVOK_TESTS=OFF -DTRAVOK_TEST_FONT=$(FONT)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 
-configure-armhf: setup-armhf
-	cmake -S . -B $(ARMHF_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/armhf-toolchain.cmake \
+$(CROSS:%=configure-%): configure-%: setup-%
+	cmake -S . -B $(cross_build_$*) -DCMAKE_TOOLCHAIN_FILE=cmake/$*-toolchain.cmake \
 	  -DTRAVOK_TEST_FONT=$(FONT)
 
-build-armhf: configure-armhf
-	cmake --build $(ARMHF_BUILD) -j $(JOBS)
+$(CROSS:%=build-%): build-%: configure-%
+	cmake --build $(cross_build_$*) -j $(JOBS)
 
 run: build
 	@if [ -n "$$DISPLAY" ]; then \
@@ -55,8 +66,8 @@ run: build
 tour: build
 	TRAVOK_FONT=$(FONT) sh tools/tour.sh $(BUILD)
 
-test: build build-asan build-fuzz build-armhf
-	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD)
+test: build build-asan build-fuzz build-armhf build-mipsel
+	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD) $(MIPSEL_BUILD)
 
 test-unit: build
 	cd $(BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
@@ -76,6 +87,7 @@ bench: build
 	sh bench/popup.sh $(BUILD)
 	$(BUILD)/bench/bench_listing
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
+	TRAVOK_FONT=$(FONT) sh bench/start_instructions.sh $(BUILD)
 
 # The long soak: 20,000 frames of random buttons under the sanitizers.
 soak: build-asan
@@ -85,8 +97,8 @@ soak: build-asan
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
-test-armhf: build-armhf
-	cd $(ARMHF_BUILD) && ctest -L unit -j $(JOBS) --output-on-failure
+$(CROSS:%=test-%): test-%: build-%
+	cd $(cross_build_$*) && ctest -L unit -j $(JOBS) --output-on-failure
 
 test-sdl12-compat: build
 	sh tools/test_sdl12_compat.sh $(BUILD)
@@ -96,18 +108,18 @@ test-slow: build build-armhf
 	cd $(BUILD) && ctest -L slow --output-on-failure
 	cd $(ARMHF_BUILD) && ctest -L slow --output-on-failure
 
-# The staged folder as the device gets it: travok/ with the stripped armhf
-# program, travok.dge and graphics/.
-bundle: configure-armhf
-	cmake --build $(ARMHF_BUILD) -j $(JOBS) --target travok
-	rm -rf $(ARMHF_BUILD)/package
-	mkdir -p $(ARMHF_BUILD)/package/travok
-	cp -R $(ARMHF_BUILD)/bundle/travok.dge $(ARMHF_BUILD)/bundle/graphics \
-	  $(ARMHF_BUILD)/package/travok/
-	arm-linux-gnueabihf-strip -o $(ARMHF_BUILD)/package/travok/travok $(ARMHF_BUILD)/bundle/travok
-	tar -czf $(ARMHF_BUILD)/travok-armhf.tar.gz --owner=0 --group=0 --exclude=.keep \
-	  -C $(ARMHF_BUILD)/package travok
-	@echo "bundle: $(ARMHF_BUILD)/travok-armhf.tar.gz"
+# The staged folder as the device gets it: travok/ with the stripped program
+# of ARCH, travok.dge and graphics/.
+bundle: configure-$(ARCH)
+	cmake --build $(ARCH_BUILD) -j $(JOBS) --target travok
+	rm -rf $(ARCH_BUILD)/package
+	mkdir -p $(ARCH_BUILD)/package/travok
+	cp -R $(ARCH_BUILD)/bundle/travok.dge $(ARCH_BUILD)/bundle/graphics \
+	  $(ARCH_BUILD)/package/travok/
+	$(triplet_$(ARCH))-strip -o $(ARCH_BUILD)/package/travok/travok $(ARCH_BUILD)/bundle/travok
+	tar -czf $(ARCH_BUILD)/travok-$(ARCH).tar.gz --owner=0 --group=0 --exclude=.keep \
+	  -C $(ARCH_BUILD)/package travok
+	@echo "bundle: $(ARCH_BUILD)/travok-$(ARCH).tar.gz"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD) $(MIPSEL_BUILD)

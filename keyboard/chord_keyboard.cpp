@@ -6,6 +6,7 @@
 #include "screen/display.h"
 
 #include <SDL_image.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -69,11 +70,33 @@ int Chord(const Uint8* keys) {
     return CodeNothing;
 }
 
+using ImageLoader = decltype(&IMG_Load);
+
+// SDL_image's IMG_Load, or null (with why) when SDL_image cannot be opened.
+// It is opened at the first text entry, not linked: it brings the PNG, JPEG,
+// TIFF and WebP libraries, and binding them would cost every start for
+// pictures that only the text entry shows. It stays open for the run.
+ImageLoader OpenImageLoader(std::string& why) {
+    static ImageLoader loader = nullptr;
+    if (!loader) {
+        void* library = dlopen("libSDL_image-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library)
+            loader = reinterpret_cast<ImageLoader>(dlsym(library, "IMG_Load"));
+        if (!loader) {
+            const char* error = dlerror();
+            why = error ? error : "cannot open libSDL_image-1.2.so.0";
+        }
+    }
+    return loader;
+}
+
 } // namespace
 
 int LoadKeyboardImages(const char* directory, std::string& problem) {
     if (imagesLoaded)
         return 1;
+    std::string missing;
+    ImageLoader load = OpenImageLoader(missing);
     Surface loaded[KeyboardImageCount];
     for (int i = 0; i < KeyboardImageCount; i++) {
         std::string path = std::string(directory) + KeyboardImageNames[i];
@@ -86,7 +109,11 @@ int LoadKeyboardImages(const char* directory, std::string& problem) {
             problem = path + "\n" + strerror(errno);
             return 0;
         }
-        loaded[i].reset(IMG_Load(path.c_str()));
+        if (!load) {
+            problem = path + "\n" + missing;
+            return 0;
+        }
+        loaded[i].reset(load(path.c_str()));
         if (!loaded[i]) {
             problem = path + "\n" + IMG_GetError();
             return 0;

@@ -36,8 +36,9 @@ extern int numsBit;                  // layer bit of weight 2, toggled by L
 extern int capsBit;                  // layer bit of weight 1, toggled by R
 extern int chordKeysDown;            // a chord key was down at the last read or entry start
 
-// Loads the eighteen pictures from the directory unless they are loaded.
-// Returns 1; 0 when a picture cannot be loaded or its path is longer than
+// Loads the eighteen pictures from the directory unless they are loaded, with
+// SDL_image, which the first call opens. Returns 1; 0 when a picture cannot
+// be loaded (every one, without SDL_image) or its path is longer than
 // KeyboardPathMax, with nothing loaded and problem set to the picture's path
 // and why, on two lines.
 int LoadKeyboardImages(const char* directory, std::string& problem);

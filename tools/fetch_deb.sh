@@ -1,9 +1,9 @@
 #!/bin/sh
 # Usage: fetch_deb.sh FOLDER PACKAGE...
 # Downloads Debian packages with apt-get download and unpacks them into FOLDER
-# with dpkg -x, without installing them. Used for the armhf SDL headers and for
-# sdl12-compat, which must not replace the installed SDL packages. Does nothing
-# when FOLDER already holds exactly these packages.
+# with dpkg -x, without installing them. Used for sdl12-compat, which must not
+# replace the installed SDL packages. Does nothing when FOLDER already holds
+# exactly these packages.
 set -eu
 dest=$1
 shift

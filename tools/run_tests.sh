@@ -1,14 +1,15 @@
 #!/bin/sh
-# Usage: run_tests.sh BUILD ASAN_BUILD FUZZ_BUILD ARMHF_BUILD
+# Usage: run_tests.sh BUILD ASAN_BUILD FUZZ_BUILD CROSS_BUILD...
 # Every test: the unit and end-to-end tests of the normal build, the unit
 # tests of the sanitizer build, the fuzzers of the fuzz build, the unit and
-# end-to-end tests once more on sdl12-compat, and the unit tests of the 32-bit
-# ARM build under qemu-user. Runs all of them and fails if any failed.
+# end-to-end tests once more on sdl12-compat, and the unit tests of each cross
+# build (32-bit ARM, 32-bit MIPS) under qemu-user. Runs all of them and fails
+# if any failed.
 set -u
 build=$1
 asan=$2
 fuzz=$3
-armhf=$4
+shift 3
 jobs=$(nproc)
 status=0
 
@@ -38,8 +39,10 @@ section "unit and end-to-end tests on sdl12-compat"
 sh "$(dirname "$0")/test_sdl12_compat.sh" "$build" || status=1
 took
 
-section "unit tests of the armhf build under qemu-user"
-(cd "$armhf" && ctest -L unit -j "$jobs" --output-on-failure) || status=1
-took
+for cross in "$@"; do
+  section "unit tests of the cross build $cross under qemu-user"
+  (cd "$cross" && ctest -L unit -j "$jobs" --output-on-failure) || status=1
+  took
+done
 
 exit $status

@@ -1,8 +1,10 @@
 #!/bin/sh
+# Usage: setup.sh [armhf|mipsel]...
 # Installs the Debian packages travok needs to build, test and run, skipping
-# what is already there. With the argument "armhf" it also installs what the
-# 32-bit ARM cross build and its emulated tests need (tools/setup_armhf.sh).
-# Runs apt-get through sudo when not root.
+# what is already there. With an architecture it also installs Debian's cross
+# compiler for it and qemu-user; the SDL libraries of that architecture are
+# not installed but unpacked into the cross build's folder
+# (tools/fetch_sysroot.sh). Runs apt-get through sudo when not root.
 set -eu
 
 # libsdl2-2.0-0: the unit and end-to-end tests run a second time on
@@ -13,6 +15,14 @@ fonts-dejavu-core googletest libgtest-dev
 xvfb xdotool imagemagick x11-utils
 clang libclang-rt-14-dev clang-format valgrind"
 
+for arch in "$@"; do
+  case $arch in
+    armhf) packages="$packages g++-arm-linux-gnueabihf qemu-user" ;;
+    mipsel) packages="$packages g++-mipsel-linux-gnu qemu-user" ;;
+    *) echo "setup: unknown architecture $arch" >&2; exit 2 ;;
+  esac
+done
+
 missing=""
 for p in $packages; do
   if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed'; then
@@ -20,21 +30,17 @@ for p in $packages; do
   fi
 done
 
-if [ -n "$missing" ]; then
-  if [ "$(id -u)" -eq 0 ]; then
-    sudo=""
-  else
-    sudo="sudo"
-  fi
-  # Other setups may hold the dpkg lock for a while; wait for it.
-  apt="apt-get -o DPkg::Lock::Timeout=600"
-  echo "setup: installing$missing"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo $apt update -q
-  # shellcheck disable=SC2086
-  $sudo $apt install -y -q --no-install-recommends $missing
-fi
+[ -z "$missing" ] && exit 0
 
-if [ "${1:-}" = armhf ]; then
-  sh "$(dirname "$0")/setup_armhf.sh"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=""
+else
+  sudo="sudo"
 fi
+# Other setups may hold the dpkg lock for a while; wait for it.
+apt="apt-get -o DPkg::Lock::Timeout=600"
+echo "setup: installing$missing"
+export DEBIAN_FRONTEND=noninteractive
+$sudo $apt update -q
+# shellcheck disable=SC2086
+$sudo $apt install -y -q --no-install-recommends $missing
