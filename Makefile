@@ -72,6 +72,7 @@ test-fuzz: build-fuzz
 
 # Benchmarks: each figure against its floor or limit, printed, never asserted.
 bench: build
+	sh bench/frames.sh $(BUILD)
 	sh bench/run.sh $(BUILD)
 	$(BUILD)/bench/bench_listing
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
