@@ -19,6 +19,10 @@ struct Browser {
     Pane panes[2];
     int focusedPane = 0;
     HelpBar helpBar;
+    // What the screen shows of the panes, once a frame has drawn them all:
+    // a frame draws only what differs from it.
+    PanePicture shown[2];
+    bool panesShown = false;
 };
 
 enum class FrameResult { Continue, Quit };
@@ -30,8 +34,15 @@ void StartBrowser(Browser& browser);
 // commands in their order, redraw, help bar, flip.
 FrameResult RunFrame(Browser& browser);
 
-// The end of a frame: draws both panes when RedrawPending is set, and the help
-// bar and a flip when the frame changed something or Select changed.
+// The end of a frame. `changed`: a command ran, and may have drawn over the
+// panes (a popup puts the screen back; a progress bar does not, but its
+// command lists a pane again). When RedrawPending is set, both panes are
+// drawn afresh after such a command or before the first picture, and
+// otherwise only their titles and rows that differ from what the screen shows.
+// The help bar is drawn when the frame changed something or Select changed.
+// After a command or a fresh drawing the whole screen is flipped; otherwise
+// only the rectangles drawn are updated, and a frame that drew nothing
+// updates nothing.
 void ShowFrame(Browser& browser, bool changed);
 
 // Runs frames until the user quits with Start and Select or closes the window.
@@ -47,8 +58,11 @@ inline Pane& OtherPane(Browser& browser) {
 // Lists again the panes a command changed, the other pane first.
 void ApplyRelist(Browser& browser, Relist relist);
 
+// Clears the screen and draws both panes.
 void DrawPanes(const Browser& browser);
 void DrawHelpBar(HelpBar& bar, bool selectHeld);
+// Where the help bar is drawn (after its first drawing).
+SDL_Rect HelpBarPlace(const HelpBar& bar);
 
 extern const char* const HelpText;
 extern const char* const SelectHelpText;
