@@ -108,11 +108,13 @@ list_entries() {
 }
 
 # start_display: starts Xvfb on a display it picks itself; sets DISPLAY.
+# 16 bits, as the device's screen is: travok's 16-bit screen then reaches the
+# window as it is, with no conversion in the program.
 # -noreset: by default the server resets when its last client leaves, and a
 # travok connecting during the reset of an xdotool's leaving fails to start.
 # -r: no key repeat by the server; a held key stays held, like a button.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -noreset -r \
+    Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp -noreset -r \
         3>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
     driver_xvfb=$!
     poll_until 10 test -s "$SCRATCH/display" || fail "Xvfb did not start"
