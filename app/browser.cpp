@@ -86,6 +86,48 @@ bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// The part of the rectangle on the screen: SDL_UpdateRects takes nothing else.
+SDL_Rect OnScreen(const SDL_Rect& r) {
+    int x0 = std::max<int>(r.x, 0), y0 = std::max<int>(r.y, 0);
+    int x1 = std::min(r.x + r.w, ScreenWidth), y1 = std::min(r.y + r.h, ScreenHeight);
+    return {static_cast<Sint16>(x0), static_cast<Sint16>(y0),
+            static_cast<Uint16>(std::max(x1 - x0, 0)), static_cast<Uint16>(std::max(y1 - y0, 0))};
+}
+
+// ShowFrame's drawing, for a frame that has something to draw.
+void DrawFrame(Browser& browser, bool changed, bool select) {
+    bool afresh = RedrawPending && (changed || !browser.panesShown);
+    std::vector<SDL_Rect> updated;
+    if (afresh) {
+        DrawPanes(browser);
+        for (int i = 0; i < 2; i++)
+            browser.shown[i] = PictureOf(browser.panes[i], browser.focusedPane == i);
+        browser.panesShown = true;
+    } else if (RedrawPending) {
+        RedrawChangedPanes(browser, updated);
+    }
+    RedrawPending = false;
+
+    // In a full drawing the help bar comes last, over the bottom row if that reaches it.
+    bool helpBar = afresh || changed || browser.helpBar.shown != select;
+    for (const SDL_Rect& r : updated)
+        helpBar =
+            helpBar || (browser.helpBar.shown >= 0 && Overlap(r, HelpBarPlace(browser.helpBar)));
+    if (helpBar) {
+        DrawHelpBar(browser.helpBar, select);
+        updated.push_back(HelpBarPlace(browser.helpBar));
+    }
+    if (afresh || changed) {
+        SDL_Flip(Screen);
+    } else if (!updated.empty()) {
+        // The help bar of a large font reaches below the screen, and the X
+        // server refuses an update of anything off it.
+        for (SDL_Rect& r : updated)
+            r = OnScreen(r);
+        SDL_UpdateRects(Screen, static_cast<int>(updated.size()), updated.data());
+    }
+}
+
 } // namespace
 
 void ApplyRelist(Browser& browser, Relist relist) {
@@ -134,33 +176,8 @@ void StartBrowser(Browser& browser) {
 void ShowFrame(Browser& browser, bool changed) {
     // The help bar follows Select as it is now, after whatever a command polled.
     bool select = ButtonState.fired[Select];
-    if (!RedrawPending && !changed && browser.helpBar.shown == select)
-        return;
-    bool afresh = RedrawPending && (changed || !browser.panesShown);
-    std::vector<SDL_Rect> updated;
-    if (afresh) {
-        DrawPanes(browser);
-        for (int i = 0; i < 2; i++)
-            browser.shown[i] = PictureOf(browser.panes[i], browser.focusedPane == i);
-        browser.panesShown = true;
-    } else if (RedrawPending) {
-        RedrawChangedPanes(browser, updated);
-    }
-    RedrawPending = false;
-
-    // In a full drawing the help bar comes last, over the bottom row if that reaches it.
-    bool helpBar = afresh || changed || browser.helpBar.shown != select;
-    for (const SDL_Rect& r : updated)
-        helpBar =
-            helpBar || (browser.helpBar.shown >= 0 && Overlap(r, HelpBarPlace(browser.helpBar)));
-    if (helpBar) {
-        DrawHelpBar(browser.helpBar, select);
-        updated.push_back(HelpBarPlace(browser.helpBar));
-    }
-    if (afresh || changed)
-        SDL_Flip(Screen);
-    else if (!updated.empty())
-        SDL_UpdateRects(Screen, static_cast<int>(updated.size()), updated.data());
+    if (RedrawPending || changed || browser.helpBar.shown != select)
+        DrawFrame(browser, changed, select);
 }
 
 FrameResult RunFrame(Browser& browser) {

@@ -49,7 +49,7 @@ for size in $sizes; do
     echo "start $start $floor" >>"$work/out/parts.$size"
     echo "$size pt ($(sed -n 's/^rows=\([0-9]*\) .*/\1 rows a pane/p' "$work/out/frames.$size.log")):"
     awk '
-        function k(n) { return sprintf("%.1f k", n / 1000) }
+        function k(n) { return n < 10000 ? sprintf("%d", n) : sprintf("%.1f k", n / 1000) }
         $1 == "start" { start = $2; startFloor = $3; next }
         { per[$1] = $3 / $2 }
         END {
