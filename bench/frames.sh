@@ -1,6 +1,7 @@
 #!/bin/sh
 # bench/frames.sh [BUILD_DIR]: instructions, counted by callgrind under SDL's
-# dummy video driver, of an idle frame, a full redraw, a cursor step, holding
+# dummy video driver, of an idle frame, a full redraw, a cursor step (onto
+# rows drawn for the first time in its colours, and back over them), holding
 # Down for 50 steps, opening the delete question and starting up to the first
 # picture, each beside its floor, at 10 pt and 8 pt (SIZES). A step held
 # down is two polls of 10 ms; the steps a second and the busy share follow
@@ -53,9 +54,9 @@ for size in $sizes; do
         $1 == "start" { start = $2; startFloor = $3; next }
         { per[$1] = $3 / $2 }
         END {
-            split("idle full step confirm", parts, " ")
-            split("an idle frame|a full redraw|a cursor step|opening the delete question", labels, "|")
-            for (i = 1; i <= 4; i++) {
+            split("idle full step kept_step confirm", parts, " ")
+            split("an idle frame|a full redraw|a cursor step|a step over kept rows|opening the delete question", labels, "|")
+            for (i = 1; i <= 5; i++) {
                 p = parts[i]
                 printf "  %-28s %10s   floor %10s   ratio %5.2f\n", labels[i], k(per[p]),
                     k(per[p "_floor"]), per[p] / per[p "_floor"]

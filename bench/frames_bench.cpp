@@ -229,6 +229,23 @@ int Run(const char* font, int size, const char* dir) {
     Dump("step", steps);
     if (browser.panes[0].cursorRow != firstRow + steps || browser.panes[0].topIndex != 0)
         fprintf(stderr, "bench: the cursor steps went wrong\n");
+    // Back up over the same rows, each already kept in both colours.
+    for (int i = 0; i < steps; i++) {
+        Hold(Up, true);
+        Collect([&] { RunFrame(browser); });
+        Hold(Up, false);
+        RunFrame(browser);
+    }
+    Dump("kept_step", steps);
+    Collect([&] {
+        for (int i = 0; i < steps; i++) {
+            int row = firstRow + steps - i;
+            FloorRow(readyLeft, 2, 0, row - 1, row);
+            FloorRow(readyLeft, 2, 0, row - 1, row - 1);
+            SDL_UpdateRect(Screen, 2, RowY(row - 1), 155, 2 * LineHeight + 1);
+        }
+    });
+    Dump("kept_step_floor", steps);
     Collect([&] {
         for (int i = 0; i < steps; i++) {
             int row = firstRow + i;
