@@ -34,15 +34,13 @@ void StartBrowser(Browser& browser);
 // commands in their order, redraw, help bar, flip.
 FrameResult RunFrame(Browser& browser);
 
-// The end of a frame. `changed`: a command ran, and may have drawn over the
-// panes (a popup puts the screen back; a progress bar does not, but its
-// command lists a pane again). When RedrawPending is set, both panes are
-// drawn afresh after such a command or before the first picture, and
-// otherwise only their titles and rows that differ from what the screen shows.
-// The help bar is drawn when the frame changed something or Select changed.
-// After a command or a fresh drawing the whole screen is flipped; otherwise
-// only the rectangles drawn are updated, and a frame that drew nothing
-// updates nothing.
+// The end of a frame; `changed`: a command ran. When RedrawPending is set,
+// both panes are drawn afresh for the first picture or after a command (a
+// popup puts the screen back, but a progress bar stays until its command's
+// relisting is drawn over it); otherwise only the titles and rows that differ
+// from what the screen shows are drawn. The help bar is drawn when the frame
+// changed something or Select changed. A command or a fresh drawing flips
+// the whole screen; otherwise only the rectangles drawn are updated.
 void ShowFrame(Browser& browser, bool changed);
 
 // Runs frames until the user quits with Start and Select or closes the window.
