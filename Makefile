@@ -83,6 +83,7 @@ test-fuzz: build-fuzz
 
 # Benchmarks: each figure against its floor or limit, printed, never asserted.
 bench: build
+	sh bench/frames.sh $(BUILD)
 	sh bench/run.sh $(BUILD)
 	sh bench/popup.sh $(BUILD)
 	$(BUILD)/bench/bench_listing

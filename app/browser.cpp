@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 const char* const HelpText =
     "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START:        ";
@@ -57,6 +58,76 @@ void RunCommands(Browser& browser, const FrameButtons& fired) {
         ApplyRelist(browser, DiskInfoCommand(here()));
 }
 
+// Draws the titles and rows of both panes that differ from what the screen
+// shows, and adds the rectangles drawn to `updated`.
+void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
+    bool titles = false;
+    for (int i = 0; i < 2; i++) {
+        const PanePicture& shown = browser.shown[i];
+        titles = titles || shown.title != browser.panes[i].path ||
+                 shown.focused != (browser.focusedPane == i);
+    }
+    for (int i = 0; i < 2; i++)
+        RedrawChangedRows(browser.panes[i], PaneX[i], browser.focusedPane == i, browser.shown[i],
+                          updated);
+    if (titles) {
+        // A long left title runs under the right one: both are drawn again, in order.
+        SDL_Rect band = {0, 3, ScreenWidth, static_cast<Uint16>(LineHeight)};
+        SDL_FillRect(Screen, &band, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
+        for (int i = 0; i < 2; i++) {
+            DrawPaneTitle(browser.panes[i], PaneX[i], browser.focusedPane == i);
+            browser.shown[i].title = browser.panes[i].path;
+        }
+        updated.push_back(band);
+    }
+}
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The part of the rectangle on the screen: SDL_UpdateRects takes nothing else.
+SDL_Rect OnScreen(const SDL_Rect& r) {
+    int x0 = std::max<int>(r.x, 0), y0 = std::max<int>(r.y, 0);
+    int x1 = std::min(r.x + r.w, ScreenWidth), y1 = std::min(r.y + r.h, ScreenHeight);
+    return {static_cast<Sint16>(x0), static_cast<Sint16>(y0),
+            static_cast<Uint16>(std::max(x1 - x0, 0)), static_cast<Uint16>(std::max(y1 - y0, 0))};
+}
+
+// ShowFrame's drawing, for a frame that has something to draw.
+void DrawFrame(Browser& browser, bool changed, bool select) {
+    bool afresh = RedrawPending && (changed || !browser.panesShown);
+    std::vector<SDL_Rect> updated;
+    if (afresh) {
+        DrawPanes(browser);
+        for (int i = 0; i < 2; i++)
+            browser.shown[i] = PictureOf(browser.panes[i], browser.focusedPane == i);
+        browser.panesShown = true;
+    } else if (RedrawPending) {
+        RedrawChangedPanes(browser, updated);
+    }
+    RedrawPending = false;
+
+    // In a full drawing the help bar comes last, over the bottom row if that reaches it.
+    bool helpBar = afresh || changed || browser.helpBar.shown != select;
+    for (const SDL_Rect& r : updated)
+        helpBar =
+            helpBar || (browser.helpBar.shown >= 0 && Overlap(r, HelpBarPlace(browser.helpBar)));
+    if (helpBar) {
+        DrawHelpBar(browser.helpBar, select);
+        updated.push_back(HelpBarPlace(browser.helpBar));
+    }
+    if (afresh || changed) {
+        SDL_Flip(Screen);
+    } else if (!updated.empty()) {
+        // The help bar of a large font reaches below the screen, and the X
+        // server refuses an update of anything off it.
+        for (SDL_Rect& r : updated)
+            r = OnScreen(r);
+        SDL_UpdateRects(Screen, static_cast<int>(updated.size()), updated.data());
+    }
+}
+
 } // namespace
 
 void ApplyRelist(Browser& browser, Relist relist) {
@@ -82,11 +153,14 @@ void DrawHelpBar(HelpBar& bar, bool selectHeld) {
     }
     // In a proportional font the two texts differ in width: clear the wider
     // one's place first, so no tail of the other is left standing.
-    SDL_Rect place = {2, 230, static_cast<Uint16>(bar.width),
-                      static_cast<Uint16>(TTF_FontHeight(SmallFont))};
+    SDL_Rect place = HelpBarPlace(bar);
     SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
     BlitText(bar.texts[selectHeld], 2, 230);
     bar.shown = selectHeld;
+}
+
+SDL_Rect HelpBarPlace(const HelpBar& bar) {
+    return {2, 230, static_cast<Uint16>(bar.width), static_cast<Uint16>(TTF_FontHeight(SmallFont))};
 }
 
 void StartBrowser(Browser& browser) {
@@ -106,17 +180,10 @@ void StartBrowser(Browser& browser) {
 }
 
 void ShowFrame(Browser& browser, bool changed) {
-    changed = changed || RedrawPending;
-    if (RedrawPending) {
-        DrawPanes(browser);
-        RedrawPending = false;
-    }
     // The help bar follows Select as it is now, after whatever a command polled.
     bool select = ButtonState.fired[Select];
-    if (changed || browser.helpBar.shown != select) {
-        DrawHelpBar(browser.helpBar, select);
-        SDL_Flip(Screen);
-    }
+    if (RedrawPending || changed || browser.helpBar.shown != select)
+        DrawFrame(browser, changed, select);
 }
 
 FrameResult RunFrame(Browser& browser) {

@@ -22,6 +22,10 @@ struct Browser {
     int focusedPane = 0;
     HelpBar helpBar;
     RepeatTimer pageUp, pageDown;
+    // What the screen shows of the panes, once a frame has drawn them all:
+    // a frame draws only what differs from it.
+    PanePicture shown[2];
+    bool panesShown = false;
 };
 
 enum class FrameResult { Continue, Quit };
@@ -34,8 +38,13 @@ void StartBrowser(Browser& browser);
 // commands in their order, redraw, help bar, flip.
 FrameResult RunFrame(Browser& browser);
 
-// The end of a frame: draws both panes when RedrawPending is set, and the help
-// bar and a flip when the frame changed something or Select changed.
+// The end of a frame; `changed`: a command ran. When RedrawPending is set,
+// both panes are drawn afresh for the first picture or after a command (a
+// popup puts the screen back, but a progress bar stays until its command's
+// relisting is drawn over it); otherwise only the titles and rows that differ
+// from what the screen shows are drawn. The help bar is drawn when the frame
+// changed something or Select changed. A command or a fresh drawing flips
+// the whole screen; otherwise only the rectangles drawn are updated.
 void ShowFrame(Browser& browser, bool changed);
 
 // Runs frames until the user quits with Start and Select or closes the window.
@@ -51,8 +60,11 @@ inline Pane& OtherPane(Browser& browser) {
 // Lists again the panes a command changed, the other pane first.
 void ApplyRelist(Browser& browser, Relist relist);
 
+// Clears the screen and draws both panes.
 void DrawPanes(const Browser& browser);
 void DrawHelpBar(HelpBar& bar, bool selectHeld);
+// Where the help bar is drawn (after its first drawing).
+SDL_Rect HelpBarPlace(const HelpBar& bar);
 
 extern const char* const HelpText;
 extern const char* const SelectHelpText;

@@ -2,6 +2,7 @@
 
 #include "dialogs/message.h"
 #include "screen/display.h"
+#include "screen/row_cache.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,24 @@ bool RedrawPending = false;
 namespace {
 
 constexpr int RowWidth = 155;
+
+int RowY(int k) {
+    return 3 + (k + 1) * (LineHeight + 1);
+}
+
+int ShownRows(const Pane& pane) {
+    return std::min(pane.entryCount - 1, VisibleRows) + 1;
+}
+
+void DrawRow(const Pane& pane, int x, bool focused, int k) {
+    SDL_Color background;
+    if (k == pane.cursorRow)
+        background = focused ? Red : Blue;
+    else
+        background = focused ? White : Grey;
+    DrawShaded(MainFont, pane.entries[pane.topIndex + k], Black, background, x, RowY(k), RowWidth,
+               LineHeight);
+}
 
 // A pane's directory can vanish under it: another command removed or renamed
 // it, or moved a directory above it. The pane then falls back to the nearest
@@ -148,16 +167,55 @@ void GoToParent(Pane& pane) {
     ChangeDirectory(pane, here == pane.path ? ParentOf(here) : here);
 }
 
+void DrawPaneTitle(const Pane& pane, int x, bool focused) {
+    DrawShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey, x, 3);
+}
+
 void DrawPane(const Pane& pane, int x, bool focused) {
-    BlitText(RenderShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey), x, 3);
-    int rows = std::min(pane.entryCount - 1, VisibleRows);
-    for (int k = 0; k <= rows; k++) {
-        SDL_Color background;
-        if (k == pane.cursorRow)
-            background = focused ? Red : Blue;
+    DrawPaneTitle(pane, x, focused);
+    for (int k = 0; k < ShownRows(pane); k++)
+        DrawRow(pane, x, focused, k);
+}
+
+PanePicture PictureOf(const Pane& pane, bool focused) {
+    PanePicture picture;
+    picture.title = pane.path;
+    picture.focused = focused;
+    picture.cursorRow = pane.cursorRow;
+    for (int k = 0; k < ShownRows(pane); k++)
+        picture.rows.push_back(pane.entries[pane.topIndex + k]);
+    return picture;
+}
+
+void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown,
+                       std::vector<SDL_Rect>& updated) {
+    int rows = ShownRows(pane);
+    int drawn = static_cast<int>(shown.rows.size());
+    shown.rows.resize(std::max(rows, drawn));
+    int lastChanged = -2;
+    for (int k = 0; k < std::max(rows, drawn); k++) {
+        bool wanted = k < rows;
+        const char* name = wanted ? pane.entries[pane.topIndex + k] : nullptr;
+        bool same = wanted == (k < drawn);
+        if (same && wanted)
+            same = shown.rows[k] == name && (k == pane.cursorRow) == (k == shown.cursorRow) &&
+                   focused == shown.focused;
+        if (same)
+            continue;
+        SDL_Rect place = {static_cast<Sint16>(x), static_cast<Sint16>(RowY(k)), RowWidth,
+                          static_cast<Uint16>(LineHeight)};
+        SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
+        if (wanted) {
+            DrawRow(pane, x, focused, k);
+            shown.rows[k] = name;
+        }
+        if (lastChanged == k - 1)
+            updated.back().h = static_cast<Uint16>(RowY(k) + LineHeight - updated.back().y);
         else
-            background = focused ? White : Grey;
-        BlitText(RenderShaded(MainFont, pane.entries[pane.topIndex + k], Black, background), x,
-                 3 + (k + 1) * (LineHeight + 1), RowWidth, LineHeight);
+            updated.push_back(place);
+        lastChanged = k;
     }
+    shown.rows.resize(rows);
+    shown.cursorRow = pane.cursorRow;
+    shown.focused = focused;
 }

@@ -2,7 +2,10 @@
 
 #include "fs/listing.h"
 
+#include <SDL.h>
+
 #include <string>
+#include <vector>
 
 // One column of the browser. Only the browser knows panes: the commands get
 // a pane's directory and its selected entry's name.
@@ -49,3 +52,24 @@ void GoToParent(Pane& pane);
 
 // Draws the pane's path and its visible rows at x.
 void DrawPane(const Pane& pane, int x, bool focused);
+
+// The pane's title, its path, at (x, 3); it is not cut to the pane's width.
+void DrawPaneTitle(const Pane& pane, int x, bool focused);
+
+// What a pane shows on the screen, as it was last drawn.
+struct PanePicture {
+    std::string title;
+    bool focused = false;
+    int cursorRow = -1;
+    std::vector<std::string> rows; // the texts of the rows shown, from the top
+};
+
+// What DrawPane draws of the pane.
+PanePicture PictureOf(const Pane& pane, bool focused);
+
+// Draws, each on its cleared place, the rows of the pane at x that differ
+// from the picture, and adds their rectangles to `updated` (rows next to each
+// other as one); the picture then shows the pane's rows. The title is the
+// caller's: a long one runs into the other pane's.
+void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown,
+                       std::vector<SDL_Rect>& updated);

@@ -1,9 +1,12 @@
 // The floor of starting: what any SDL 1.2 program with travok's video mode and
 // fonts must do before its first picture. Opens the screen and the font at
-// both sizes, clears and flips once, and quits.
+// both sizes (the main size, 10 unless given, and two points less), clears
+// and flips once, and quits.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     if (argc < 2)
@@ -13,8 +16,9 @@ int main(int argc, char** argv) {
     SDL_Surface* screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
     if (!screen || TTF_Init() != 0)
         return 1;
-    TTF_Font* main = TTF_OpenFont(argv[1], 10);
-    TTF_Font* small = TTF_OpenFont(argv[1], 8);
+    int size = argc > 2 ? atoi(argv[2]) : 10;
+    TTF_Font* main = TTF_OpenFont(argv[1], size);
+    TTF_Font* small = TTF_OpenFont(argv[1], size - 2);
     if (!main || !small)
         return 1;
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));

@@ -1,5 +1,6 @@
 #include "screen/display.h"
 
+#include "screen/row_cache.h"
 #include "screen/utf8.h"
 
 #include <fcntl.h>
@@ -44,6 +45,7 @@ int VisibleRowsFor(int lineHeight) {
 }
 
 bool InitGraphics() {
+    ClearRowCache();
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         return false;
     Screen = SDL_SetVideoMode(ScreenWidth, ScreenHeight, 16, SDL_SWSURFACE);
@@ -80,6 +82,7 @@ bool InitGraphics() {
 void Shutdown() {
     sync();
     puts("sync disc");
+    ClearRowCache();
     if (MainFont)
         TTF_CloseFont(MainFont);
     if (SmallFont)

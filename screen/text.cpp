@@ -1,26 +1,29 @@
 #include "screen/text.h"
 
+#include "screen/row_cache.h"
+
 #include <cstdio>
 
 namespace {
 
 // The byte length of the character that begins with this byte, or 0 when no
 // character begins with it.
-int CharacterLength(unsigned char first) {
+int LeadLength(unsigned char first) {
     if (first < 0x80)
         return 1;
-    if (first < 0xC0) {
-        puts("error: splitted letter");
+    if (first < 0xC0)
         return 0;
-    }
     if (first < 0xE0)
         return 2;
     if (first < 0xF0)
         return 3;
     if (first < 0xF8)
         return 4;
-    puts("error: unknown letter");
     return 0;
+}
+
+void ReportNoCharacter(unsigned char first) {
+    puts(first < 0xC0 ? "error: splitted letter" : "error: unknown letter");
 }
 
 } // namespace
@@ -37,6 +40,8 @@ int WrapText(int width, int height, const char* text, std::vector<std::string>& 
     // slot is left for it.
     auto roomForNextLine = [&] { return LineHeight * (n + 1) < height && n + 1 < TextLineSlots; };
 
+    // The byte ends of the characters that may go on the line being filled.
+    int ends[LineSlotSize];
     const char* s = text;
     while (*s) {
         if (*s == '\n') {
@@ -47,23 +52,54 @@ int WrapText(int width, int height, const char* text, std::vector<std::string>& 
             n++;
             continue;
         }
-        int length = CharacterLength(static_cast<unsigned char>(*s));
-        if (length == 0)
-            return -1;
-        int taken = 0; // a sequence cut short by the end of the text goes as far as it goes
-        while (taken < length && s[taken])
-            taken++;
-
-        std::string& line = lines[n];
-        bool fits = line.size() + taken <= LineSlotSize - 1;
-        if (fits) {
-            line.append(s, taken);
-            fits = TextWidth(MainFont, line.c_str()) <= width;
-            if (!fits)
-                line.resize(line.size() - taken);
+        // The characters up to a newline, the end, a byte that begins no
+        // character, or the slot's size; a sequence cut short by the end of
+        // the text goes as far as it goes.
+        int count = 0, bytes = 0;
+        bool slotFull = false;
+        while (s[bytes] && s[bytes] != '\n') {
+            int length = LeadLength(static_cast<unsigned char>(s[bytes]));
+            if (length == 0)
+                break;
+            int taken = 0;
+            while (taken < length && s[bytes + taken])
+                taken++;
+            if (bytes + taken > LineSlotSize - 1) {
+                slotFull = true;
+                break;
+            }
+            bytes += taken;
+            ends[count++] = bytes;
         }
-        if (fits) {
-            s += taken;
+        // A line only widens as characters are added, so the characters that
+        // fit are the longest run of them that fits; each run tried is
+        // measured once, the whole first, then by halves.
+        std::string& line = lines[n];
+        auto fits = [&](int k) {
+            line.assign(s, ends[k - 1]);
+            return TextWidth(MainFont, line.c_str()) <= width;
+        };
+        int fit = 0;
+        if (count > 0 && fits(count)) {
+            fit = count;
+        } else {
+            int tooMany = count;
+            while (tooMany - fit > 1) {
+                int k = (fit + tooMany) / 2;
+                if (fits(k))
+                    fit = k;
+                else
+                    tooMany = k;
+            }
+        }
+        line.assign(s, fit > 0 ? ends[fit - 1] : 0);
+        s += line.size();
+        if (fit == count && !slotFull) {
+            // At the end, at a newline, or at a byte that begins no character.
+            if (*s && *s != '\n') {
+                ReportNoCharacter(static_cast<unsigned char>(*s));
+                return -1;
+            }
             continue;
         }
         if (!roomForNextLine())
@@ -82,5 +118,5 @@ void DrawText(const SDL_Rect& box, const char* text) {
 }
 
 void DrawLabel(int x, int y, SDL_Color foreground, SDL_Color background, const char* text) {
-    BlitText(RenderShaded(MainFont, text, foreground, background), x, y);
+    DrawShaded(MainFont, text, foreground, background, x, y);
 }

@@ -111,11 +111,13 @@ list_entries() {
 }
 
 # start_display: starts Xvfb on a display it picks itself; sets DISPLAY.
+# 16 bits, as the device's screen is: travok's 16-bit screen then reaches the
+# window as it is, with no conversion in the program.
 # -noreset: by default the server resets when its last client leaves, and a
 # travok connecting during the reset of an xdotool's leaving fails to start.
 # -r: no key repeat by the server; a held key stays held, like a button.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -noreset -r \
+    Xvfb -displayfd 3 -screen 0 320x240x16 -nolisten tcp -noreset -r \
         3>"$SCRATCH/display" 2>"$SCRATCH/xvfb.log" &
     driver_xvfb=$!
     poll_until 10 test -s "$SCRATCH/display" || fail "Xvfb did not start"
@@ -297,7 +299,21 @@ is_under() {
 
 # screenshot FILE: saves the travok window as an image (PNG for FILE.png).
 screenshot() {
-    import -window "$driver_window" "$1" || fail "cannot take a screenshot into $1"
+    window_picture "$1" || fail "cannot take a screenshot into $1"
+}
+
+# window_picture FILE [WxH+X+Y]: saves what the screen shows of the travok
+# window, or of the given part of it. It is cut from the root window: at 16
+# bits SDL 2 (under sdl12-compat) gives its window a DirectColor visual, which
+# "import -window" reads through the window's colour map, a step off in red
+# and blue; the root shows the pixels as they are.
+window_picture() {
+    eval "$(xdotool getwindowgeometry --shell "$driver_window")" || return 1
+    driver_part=${2:-${WIDTH}x${HEIGHT}+0+0}
+    driver_px=${driver_part#*+}
+    driver_py=${driver_px#*+}
+    driver_px=${driver_px%%+*}
+    import -window root -crop "${driver_part%%+*}+$((X + driver_px))+$((Y + driver_py))" +repage "$1"
 }
 
 # wait_exit [SECONDS]: waits for the program to end and sets STATUS; fails
@@ -363,7 +379,7 @@ driver_layer_picture() {
 # keyboard_shows LAYER: the window's keyboard area is LAYER's background, up
 # to the rounding of travok's 16-bit screen.
 keyboard_shows() {
-    import -window "$driver_window" -crop "$driver_keyboard_area" +repage "$SCRATCH/area.png" 2>/dev/null &&
+    window_picture "$SCRATCH/area.png" "$driver_keyboard_area" 2>/dev/null &&
         compare -metric AE -fuzz 3% "$SCRATCH/area.png" \
             "$TRAVOK_BUNDLE/graphics/$(driver_layer_picture "$1")" null: 2>/dev/null
 }

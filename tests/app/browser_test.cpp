@@ -4,9 +4,11 @@
 #include "screen/display.h"
 #include "support/capture.h"
 #include "support/entries.h"
+#include "support/flips.h"
 #include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/popup_record.h"
+#include "support/renders.h"
 #include "support/scratch_dir.h"
 #include "support/screen_copy.h"
 
@@ -96,7 +98,7 @@ TEST_F(BrowserTest, DownScrollsToTheLastEntryAndUpScrollsBack) {
     EXPECT_EQ(left().topIndex, 0);
 }
 
-TEST_F(BrowserTest, CursorStopsAtTheLastEntryButThePanesAreRedrawn) {
+TEST_F(BrowserTest, CursorStopsAtTheLastEntryAndAStepThatMovesNothingDrawsNothing) {
     dir.File("only");
     Open();
     Frames(KeyScript().Press({Down}).Press({Down}).Press({Down}));
@@ -108,9 +110,12 @@ TEST_F(BrowserTest, CursorStopsAtTheLastEntryButThePanesAreRedrawn) {
     ASSERT_EQ(left().entryCount, 1); // "../"
     Frames(KeyScript().Idle());
     Scribble();
+    WindowPicture window;
     Frames(KeyScript().Hold({Down}));
     EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_FALSE(Scribbled());
+    EXPECT_TRUE(Scribbled());
+    EXPECT_EQ(window.flips, 0);
+    EXPECT_TRUE(window.updated.empty());
 }
 
 TEST_F(BrowserTest, LeftAndRightMoveTheFocusAndTogetherLeaveTheLeftPane) {
@@ -274,8 +279,13 @@ TEST_F(BrowserTest, FramesThatChangeNothingLeaveTheScreenAlone) {
     EXPECT_FALSE(marked());
 }
 
+// After every frame the window shows all of Screen (each pixel that changed
+// lies in a rectangle the frame updated), and Screen is what drawing both
+// panes and the help bar afresh gives.
 TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
     dir.Dir("sub/inner");
+    std::string longName(40, 't'); // its path as a title runs into the other pane's
+    dir.Dir(longName + "/inner");
     for (int i = 0; i < 40; i++)
         dir.File("f" + std::to_string(i));
     Open();
@@ -293,17 +303,62 @@ TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
         .Press({B})
         .Press({Left, Right})
         .Press({A})
-        .Idle(3);
+        .Idle(3)
+        .Hold({Up}, 150)
+        .Press({Down})
+        .Press({Down})
+        .Press({A}) // into the long name
+        .Press({Right})
+        .Hold({Down}, 50)
+        .Press({Left})
+        .Press({Down})
+        .Press({L}) // a popup that puts the screen back
+        .Press({A})
+        .Hold({Select}, 2)
+        .Hold({Select, Down})
+        .Idle(2);
     ScopedScript play(script);
+    WindowPicture window;
     for (int frame = 0; PollsLeft() > 0; frame++) {
         StdoutCapture out;
         ASSERT_EQ(RunFrame(browser), FrameResult::Continue);
         std::vector<Uint8> shown = ScreenBytes();
+        ASSERT_EQ(window.Bytes(), shown) << "frame " << frame << " left a change not updated";
         HelpBar fresh;
         DrawPanes(browser);
         DrawHelpBar(fresh, ButtonState.fired[Select]);
         ASSERT_EQ(ScreenBytes(), shown) << "frame " << frame;
     }
+    EXPECT_EQ(left().path, dir / longName);
+}
+
+TEST_F(BrowserTest, ACursorStepDrawsAndUpdatesOnlyItsTwoRows) {
+    for (int i = 0; i < 10; i++)
+        dir.File("f" + std::to_string(i));
+    Open();
+    Frames(KeyScript().Idle().Press({Down}));
+    Scribble();
+    WindowPicture window;
+    Frames(KeyScript().Press({Down}));
+    EXPECT_EQ(left().cursorRow, 2);
+    EXPECT_TRUE(Scribbled());
+    EXPECT_EQ(window.flips, 0);
+    ASSERT_EQ(window.updated.size(), 1u);
+    SDL_Rect rows = window.updated[0];
+    EXPECT_EQ(rows.x, 2);
+    EXPECT_EQ(rows.y, 3 + 2 * (LineHeight + 1));
+    EXPECT_EQ(rows.w, 155);
+    EXPECT_EQ(rows.h, 2 * LineHeight + 1);
+}
+
+TEST_F(BrowserTest, RowsOnceDrawnAreNotRenderedAgain) {
+    for (int i = 0; i < 29; i++)
+        dir.File("f" + std::to_string(100 + i));
+    Open();
+    Frames(KeyScript().Idle().Hold({Down}, 100).Hold({Up}, 100).Press({Right}).Press({Left}));
+    RenderCount count;
+    Frames(KeyScript().Hold({Down}, 100).Hold({Up}, 100).Press({Right}).Press({Left}));
+    EXPECT_EQ(count.Renders(), 0);
 }
 
 TEST_F(BrowserTest, APaneWhoseDirectoryVanishedFallsBackToWhatIsLeftAboveIt) {

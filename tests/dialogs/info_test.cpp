@@ -561,18 +561,20 @@ class InfoCommands : public testing::Test {
     std::vector<Uint8> fileInfo; // the screen at the first File Info flip
 };
 
-// With Select held, L and R page instead.
+// Each popup flips once it is drawn and once it has put the screen back; the
+// frames around it, which change neither the panes nor the screen, flip
+// nothing. With Select held, L and R page instead.
 TEST_F(InfoCommands, LAndROpenTheirPopupsOnlyWithoutSelect) {
     struct Case {
         const char* what;
         KeyScript script;
         std::string flips;
     } cases[] = {
-        {"L", KeyScript().Press({L}).Press({A}), "F--"},
-        {"Select and L", KeyScript().Hold({Select}).Hold({Select, L}).Idle().Press({B}), "----"},
-        {"R", KeyScript().Press({R}).Press({A}), "DD--"},
-        {"Select and R", KeyScript().Hold({Select}).Hold({Select, R}).Idle().Press({B}), "----"},
-        {"L and R together", KeyScript().Press({L, R}).Press({A}).Press({A}), "F-DD--"},
+        {"L", KeyScript().Press({L}).Press({A}), "F-"},
+        {"Select and L", KeyScript().Hold({Select}).Hold({Select, L}).Idle().Press({B}), "-"},
+        {"R", KeyScript().Press({R}).Press({A}), "DD-"},
+        {"Select and R", KeyScript().Hold({Select}).Hold({Select, R}).Idle().Press({B}), "-"},
+        {"L and R together", KeyScript().Press({L, R}).Press({A}).Press({A}), "F-DD-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Frames(c.script), c.flips) << c.what;
@@ -587,18 +589,19 @@ TEST_F(InfoCommands, LShowsTheSelectedEntryJoinedToThePanePath) {
         Frames(KeyScript().Idle());
         std::vector<Uint8> before = ScreenBytes();
         fileInfo.clear();
-        EXPECT_EQ(Frames(KeyScript().Press({L}).Press({A})), "F--");
+        EXPECT_EQ(Frames(KeyScript().Press({L}).Press({A})), "F-");
         // The popup lies over the screen as the frame before it left it.
         PutScreen(before);
         DrawFileInfoAsLaidOut(FileInfoText((dir.Path() + (row == 0 ? "/../" : "/sub/")).c_str()));
         EXPECT_SAME_PICTURE(fileInfo, ScreenBytes()) << "row " << row;
+        PutScreen(before); // as the browser left it: its next frame draws only what changes
     }
 }
 
 TEST_F(InfoCommands, LDoesNothingOnAPaneWithoutEntries) {
     browser.panes[0].entries.clear();
     browser.panes[0].entryCount = 0;
-    EXPECT_EQ(Frames(KeyScript().Press({L}).Press({R}).Press({A})), "-DD--");
+    EXPECT_EQ(Frames(KeyScript().Press({L}).Press({R}).Press({A})), "DD-");
 }
 
 } // namespace

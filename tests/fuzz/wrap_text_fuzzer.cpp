@@ -2,9 +2,11 @@
 // video driver, in two fixed boxes: the File Info text box, and the text box of
 // a full-screen popup made as tall as a negative height becomes in DrawText's
 // unsigned field. Checks
-// what every result must hold; a violation aborts.
+// what every result must hold, and that the lines are those of measuring after
+// each character; a violation aborts.
 #include "dialogs/popup.h"
 #include "screen/display.h"
+#include "tests/support/wrap_by_character.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +26,13 @@ void Require(bool holds, const char* what) {
 void Check(const std::string& text, int width, int height) {
     std::vector<std::string> lines;
     int last = WrapText(width, height, text.c_str(), lines);
+    std::vector<std::string> byCharacter;
+    int lastByCharacter = WrapTextByCharacter(width, height, text.c_str(), byCharacter);
+    Require(last == lastByCharacter, "the result of measuring after each character");
     if (last == -1)
         return;
+    for (int i = 0; i <= last; i++)
+        Require(lines[i] == byCharacter[i], "the lines of measuring after each character");
     Require(last >= 0 && last < TextLineSlots, "result within the 60 slots");
     Require(static_cast<int>(lines.size()) >= last + 1, "a slot for every line");
     Require(LineHeight * last < height, "the last line begins inside the box");

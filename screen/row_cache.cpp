@@ -1,0 +1,87 @@
+#include "screen/row_cache.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+namespace {
+
+struct KeptRow {
+    Surface surface; // null for a text that renders to nothing
+    uint64_t lastDrawn = 0;
+};
+
+std::unordered_map<std::string, KeptRow> Rows;
+uint64_t Draws = 0;
+
+template <typename T> void AppendBytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The part (0, 0, width, height) of the rendered text, converted to Screen's
+// format: the same pixels that a blit of the rendered text onto Screen gives.
+Surface Keep(const Surface& rendered, int width, int height) {
+    if (!rendered)
+        return nullptr;
+    width = std::min(width, rendered->w);
+    height = std::min(height, rendered->h);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    const SDL_PixelFormat* f = Screen->format;
+    Surface kept(SDL_CreateRGBSurface(SDL_SWSURFACE, width, height, f->BitsPerPixel, f->Rmask,
+                                      f->Gmask, f->Bmask, f->Amask));
+    if (!kept)
+        return nullptr;
+    SDL_Rect part = {0, 0, static_cast<Uint16>(width), static_cast<Uint16>(height)};
+    SDL_UpperBlit(rendered.get(), &part, kept.get(), nullptr);
+    return kept;
+}
+
+void DropLeastRecent() {
+    auto oldest = Rows.begin();
+    for (auto i = Rows.begin(); i != Rows.end(); ++i)
+        if (i->second.lastDrawn < oldest->second.lastDrawn)
+            oldest = i;
+    Rows.erase(oldest);
+}
+
+} // namespace
+
+void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y,
+                int width, int height) {
+    if (!*text || width <= 0 || height <= 0)
+        return;
+    // One key buffer for every lookup: a hit allocates nothing.
+    static std::string key;
+    key.clear();
+    AppendBytes(key, font);
+    Uint8 colours[6] = {fg.r, fg.g, fg.b, bg.r, bg.g, bg.b};
+    AppendBytes(key, colours);
+    AppendBytes(key, width);
+    AppendBytes(key, height);
+    key.append(text);
+
+    auto found = Rows.find(key);
+    if (found == Rows.end()) {
+        Surface kept = Keep(RenderShaded(font, text, fg, bg), width, height);
+        if (static_cast<int>(Rows.size()) >= RowCacheSize)
+            DropLeastRecent();
+        found = Rows.emplace(key, KeptRow{std::move(kept), 0}).first;
+    }
+    found->second.lastDrawn = ++Draws;
+    if (const Surface& kept = found->second.surface)
+        BlitText(kept, x, y);
+}
+
+void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y) {
+    // Nothing left of ScreenWidth - x columns or below ScreenHeight - y rows can show.
+    DrawShaded(font, text, fg, bg, x, y, ScreenWidth - x, ScreenHeight - y);
+}
+
+void ClearRowCache() {
+    Rows.clear();
+}
+
+int KeptRowCount() {
+    return static_cast<int>(Rows.size());
+}
