@@ -186,8 +186,24 @@ pause() {
     sleep "$DRIVER_HOLD"
 }
 
+# driver_polling: true while travok sleeps in the delay between two polls of
+# its buttons, the only time a press can reach it: a long copy, or the flush
+# that ends one, must be over first. True as well where the kernel does not
+# say where a process sleeps.
+driver_polling() {
+    driver_wchan=$(cat "/proc/$(cat "$SCRATCH/pid")/wchan" 2>/dev/null) || return 0
+    case $driver_wchan in
+    hrtimer_nanosleep | 0 | "") return 0 ;;
+    *) return 1 ;;
+    esac
+}
+
 # key_down BUTTON, key_up BUTTON: press or let go of a button, then pause.
+# A press waits until travok polls the buttons.
 key_down() {
+    if [ -s "$SCRATCH/pid" ] && [ ! -e "$SCRATCH/status" ]; then
+        poll_until 60 driver_polling || fail "travok does not poll its buttons"
+    fi
     xdotool keydown "$(button_key "$1")" || fail "xdotool keydown $1"
     pause
 }
@@ -222,6 +238,9 @@ roll_with_select() {
 
 # hold BUTTON SECONDS: holds BUTTON down for SECONDS.
 hold() {
+    if [ -s "$SCRATCH/pid" ] && [ ! -e "$SCRATCH/status" ]; then
+        poll_until 60 driver_polling || fail "travok does not poll its buttons"
+    fi
     xdotool keydown "$(button_key "$1")" || fail "xdotool keydown $1"
     sleep "$2"
     key_up "$1"
