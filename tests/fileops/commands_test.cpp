@@ -233,7 +233,7 @@ TEST_F(CommandsTest, AQuitRequestAnswersSafelyAndEndsTheFrame) {
     {
         ScopedScript play(KeyScript().Hold({Y}).Idle(5));
         EXPECT_EQ(RunFrame(browser), FrameResult::Quit);
-        EXPECT_EQ(PollsTaken(), 1) << "no popup waited";
+        EXPECT_EQ(DelaysTaken(), 1) << "no popup waited"; // the frame's own delay
     }
     EXPECT_EQ(out.Text(), "copy: big from " + Left() + " to " + Right() + "\n");
     EXPECT_LT(blocks, 3);
