@@ -34,11 +34,8 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
         // The copy is complete and flushed: only now may the source go. Once
         // it has begun to go, the removal is not stopped halfway.
         Failure failure = RemoveTree(sourceDirectory, name, Observer());
-        if (Failed(failure)) {
+        if (Failed(failure))
             failure.kind = FailureKind::SourceLeft;
-            if (failure.error == 0)
-                failure.error = EIO;
-        }
         return failure;
     }
     return {};

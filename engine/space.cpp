@@ -1,7 +1,7 @@
 // The space check walks the source once before the copy writes anything, so
 // that a copy which cannot fit fails at once with both figures instead of
-// filling the card first. It is a lower bound of what the copy takes: what it
-// cannot read it leaves to the copy to report.
+// filling the card first. It counts the files' data alone, and what it cannot
+// read it leaves to the copy to report.
 
 #include "engine/space.h"
 

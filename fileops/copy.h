@@ -23,8 +23,8 @@ int CopyEntry(const std::string& destinationDirectory, const std::string& source
 // file closed; 0 after reporting the failure.
 int CopyFile(const std::string& destination, const std::string& source);
 
-// What stopped a copy and which popup it ran behind: its title, and the title
-// and text of the message after a stop by B.
+// The words of one kind of copy: the popup's title, and the title and text of
+// the message after a stop by B.
 struct CopyWords {
     const char* popupTitle;
     const char* stopTitle;
