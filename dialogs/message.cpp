@@ -127,22 +127,23 @@ void ShowPathError(const char* text) {
     ShowMessage(PathErrorWidth, PathErrorHeight, "Error", text);
 }
 
-std::string PathFailureText(const std::string& path, int error) {
-    const char* reason = strerror(error);
+std::string PathFailureText(const std::string& path, int error, const std::string& heading) {
+    std::string before = heading.empty() ? "" : heading + "\n";
+    std::string reason = std::string("\n") + strerror(error);
     SDL_Rect box = TextBox(PathErrorWidth, PathErrorHeight);
-    std::string text = path + "\n" + reason;
+    std::string text = before + path + reason;
     if (FitsBox(box, text))
         return text;
     // The longest shortening that fits: fitting only gets harder with length.
     size_t low = 0, high = path.size();
     while (low < high) {
         size_t mid = (low + high + 1) / 2;
-        if (FitsBox(box, Shortened(path, mid) + "\n" + reason))
+        if (FitsBox(box, before + Shortened(path, mid) + reason))
             low = mid;
         else
             high = mid - 1;
     }
-    return Shortened(path, low) + "\n" + reason;
+    return before + Shortened(path, low) + reason;
 }
 
 void ShowPathFailure(const std::string& path, int error) {

@@ -28,8 +28,8 @@ void ShowPathError(const char* text);
 // "%s\n%s" with the path and the system's text for the error number, to fit
 // the text box of the path-sized "Error" popup: a path too long for it is
 // shortened in the middle, its two ends joined by "...", so that the error
-// still shows.
-std::string PathFailureText(const std::string& path, int error);
+// still shows. A heading, if given, stands on the line before the path.
+std::string PathFailureText(const std::string& path, int error, const std::string& heading = "");
 
 // Shows PathFailureText in the path-sized "Error" popup.
 void ShowPathFailure(const std::string& path, int error);

@@ -7,6 +7,7 @@
 #include "engine/copy.h"
 
 #include "engine/remove.h"
+#include "engine/space.h"
 #include "engine/walk.h"
 #include "fs/kernel.h"
 
@@ -337,6 +338,9 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
         if (Failed(failure))
             return failure;
     }
+    // Nothing is written before the whole copy is known to fit.
+    if (Failure failure = CheckSpace(into.get(), from.get(), top, st, observer); Failed(failure))
+        return failure;
     Failure failure = CopyTop(into.get(), from.get(), top, partial, st, destinationDirectory,
                               sourceDirectory, destination, source, observer);
     if (!Failed(failure))

@@ -21,7 +21,9 @@ constexpr size_t BlockSize = 1048576;
 // when it is complete is the file system flushed, the entry renamed to its
 // final name without replacing, and the directory flushed, so that a kill or
 // a power cut at any moment leaves nothing incomplete under the final name. A
-// partial entry of the name left by such a cut is removed first. Stops at the
+// partial entry of the name left by such a cut is removed first; then, before
+// anything is written, a copy that needs more space than the destination has
+// free is refused (see CheckSpace in engine/space.h). Stops at the
 // first failure and returns it, inside the tree as FailureKind::Walk with the
 // path relative to the panes; nothing of the copy is left under any name then.
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,

@@ -1,5 +1,8 @@
 #include "engine/move.h"
 
+#include "engine/copy.h"
+#include "engine/remove.h"
+
 #include "fs/kernel.h"
 #include "fs/paths.h"
 
@@ -8,7 +11,7 @@
 #include <cerrno>
 
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name) {
+                 const std::string& name, const Observer& observer) {
     std::string destination, source;
     if (!JoinPath(destination, destinationDirectory, name))
         return Fail(FailureKind::PathTooLong, destinationDirectory, name);
@@ -23,7 +26,17 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
     if (RenameWithoutReplacing(source.c_str(), destination.c_str()) != 0) {
         if (errno == EEXIST || errno == ENOTEMPTY)
             return Fail(FailureKind::Exists, destination, "", errno);
-        return Fail(FailureKind::Rename, source, destination, errno);
+        if (errno != EXDEV)
+            return Fail(FailureKind::Rename, source, destination, errno);
+        if (Failure failure = CopyTree(destinationDirectory, sourceDirectory, name, observer);
+            Failed(failure))
+            return failure;
+        // The copy is complete and flushed: only now may the source go. Once
+        // it has begun to go, the removal is not stopped halfway.
+        Failure failure = RemoveTree(sourceDirectory, name, Observer());
+        if (Failed(failure))
+            failure.kind = FailureKind::SourceLeft;
+        return failure;
     }
     return {};
 }

@@ -4,8 +4,15 @@
 
 #include <string>
 
-// Moves sourceDirectory/name to destinationDirectory/name with one rename,
-// never replacing anything at the destination; there is no fall-back to
-// copying across file systems. Nothing moves when it fails.
+// Moves sourceDirectory/name to destinationDirectory/name, never replacing
+// anything at the destination: with one rename on one file system. Across
+// file systems (the rename fails with EXDEV) it copies with CopyTree, which
+// the observer watches and may stop, and removes the source with RemoveTree
+// only once the copy is complete under its name and flushed. Nothing moves
+// when the rename or the copy fails or is stopped: the source stays whole and
+// nothing is left at the destination. When the copy is done but the source
+// cannot be removed entirely, the destination stays complete and the failure
+// is FailureKind::SourceLeft with the path that could not be removed (as
+// RemoveTree names it) and why.
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name);
+                 const std::string& name, const Observer& observer);

@@ -29,13 +29,17 @@ enum class FailureKind {
     RemoveDirectory, // path: rmdir failed
     Unlink,          // path: unlink failed
     Rename,          // path: rename failed
+    NoSpace,         // the copy needs more than the destination has free (needed, available)
+    SourceLeft,      // a move across file systems copied everything, but path (inside the
+                     // source's pane, or the source itself) could not be removed (error says why)
 };
 
 struct Failure {
     FailureKind kind = FailureKind::None;
     std::string path;
     std::string otherPath;
-    int error = 0; // errno of the call that failed, where one did
+    int error = 0;                                // errno of the call that failed, where one did
+    unsigned long long needed = 0, available = 0; // bytes, for NoSpace
 };
 
 inline Failure Fail(FailureKind kind, const std::string& path = "",

@@ -1,43 +1,69 @@
 #include "fileops/copy.h"
 
+#include "dialogs/message.h"
 #include "fileops/progress.h"
 #include "fileops/report.h"
 #include "input/buttons.h"
 
 namespace {
 
-// The "Copying" popup of one command, fed by the copy as it goes.
+// The popup of one command, fed by the copy as it goes, and the buttons read
+// at each of the copy's questions.
 struct ProgressObserver {
     CopyingPopup popup;
     Observer observer;
+    bool asked = false; // the copy asked at least once: it ran
+    bool stoppedByB = false;
 
-    ProgressObserver() {
+    explicit ProgressObserver(const char* title) {
+        popup.title = title;
         observer.fileStarted = [this](const std::string& source, off_t size) {
             PopupFileStarted(popup, source, size);
         };
         observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
-        // A quit request (at power-off, say) does not wait for the copy.
-        observer.goOn = [] { return !PollQuitRequest(); };
+        observer.goOn = [this] {
+            asked = true;
+            // A quit request (at power-off, say) does not wait for the copy.
+            if (PollQuitRequest())
+                return false;
+            // The browser acts on the fired flags of its own frame's poll, so
+            // polling here starts no command; a B held since before the copy
+            // is no new press and stops nothing.
+            PollButtons();
+            stoppedByB = ButtonState.fired[B] != 0;
+            return !stoppedByB;
+        };
     }
     ProgressObserver(const ProgressObserver&) = delete;
     ProgressObserver& operator=(const ProgressObserver&) = delete;
 };
 
-// The popup ends on the last file's picture, also behind a failure's message.
-int Finish(ProgressObserver& shown, const Failure& failure) {
-    ShowPopup(shown.popup);
-    return ReportOutcome(failure);
-}
-
 } // namespace
+
+const CopyWords CopyingWords = {CopyingTitle, "Copy", "copy stopped"};
+
+int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation) {
+    ProgressObserver shown(words.popupTitle);
+    Failure failure = operation(shown.observer);
+    // The popup ends on the last file's picture, also behind a message.
+    ShowPopup(shown.popup);
+    int result = ReportOutcome(failure);
+    if (failure.kind == FailureKind::Stopped && shown.stoppedByB)
+        ShowMessage(ErrorWidth, ErrorHeight, words.stopTitle, words.stopText);
+    if (shown.asked)
+        WaitButtonsReleased();
+    return result;
+}
 
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
-    ProgressObserver shown;
-    return Finish(shown, CopyTree(destinationDirectory, sourceDirectory, name, shown.observer));
+    return RunCopying(CopyingWords, [&](const Observer& observer) {
+        return CopyTree(destinationDirectory, sourceDirectory, name, observer);
+    });
 }
 
 int CopyFile(const std::string& destination, const std::string& source) {
-    ProgressObserver shown;
-    return Finish(shown, CopyFileData(destination, source, shown.observer));
+    return RunCopying(CopyingWords, [&](const Observer& observer) {
+        return CopyFileData(destination, source, observer);
+    });
 }

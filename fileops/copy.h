@@ -2,14 +2,19 @@
 
 #include "engine/copy.h"
 
+#include <functional>
 #include <string>
 
 // The copy as the commands run it: CopyTree and CopyFileData behind the
-// "Copying" popup, each failure shown in an "Error" popup.
+// "Copying" popup, each failure shown in an "Error" popup. B pressed while it
+// runs stops it at the next block or entry, as the engine's stop does, and
+// "copy stopped" says so; a quit request stops it without a word. When it has
+// ended, the buttons are waited for to be let go, so that the B that stopped
+// it, or one pressed as it ended, does not also go up a folder in the browser.
 
 // Copies sourceDirectory/name into destinationDirectory (see CopyTree).
 // Returns 1 when everything was copied, 0 after the first failure, which it
-// has reported; what was copied until then stays.
+// has reported; then, as after a stop, nothing of the copy is left.
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);
 
@@ -17,3 +22,16 @@ int CopyEntry(const std::string& destinationDirectory, const std::string& source
 // behind the "Copying" popup. Returns 1 when every byte was written and the new
 // file closed; 0 after reporting the failure.
 int CopyFile(const std::string& destination, const std::string& source);
+
+// The words of one kind of copy: the popup's title, and the title and text of
+// the message after a stop by B.
+struct CopyWords {
+    const char* popupTitle;
+    const char* stopTitle;
+    const char* stopText;
+};
+extern const CopyWords CopyingWords;
+
+// Runs an operation that may copy (it is handed the observer to copy with)
+// the way CopyEntry runs CopyTree. Returns what ReportOutcome does.
+int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation);

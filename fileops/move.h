@@ -2,7 +2,11 @@
 
 #include <string>
 
-// Moves sourceDirectory/name into destinationDirectory with MoveTree. Returns
-// 1 when moved; 0 when nothing moved, after reporting why in an "Error" popup.
+// Moves sourceDirectory/name into destinationDirectory with MoveTree: one
+// rename, or across file systems a copy behind the "Moving" popup (which B
+// stops as it stops a copy, with "move stopped") and then the removal of the
+// source. Returns 1 when moved; 0 after reporting why in an "Error" popup:
+// then nothing moved, or, when the source could not be removed entirely after
+// the copy, the destination is complete and the popup names what is left.
 int MoveEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);

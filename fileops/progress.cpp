@@ -39,7 +39,7 @@ void Draw(CopyingPopup& popup) {
     BaseName(name, popup.source.c_str(), sizeof name);
     int earned = popup.progress.earned;
     if (!popup.framed) {
-        DrawCopyingPopup(name, earned);
+        DrawCopyingPopup(name, earned, popup.title);
         Update(Box(CentredX(PopupWidth), CentredY(PopupHeight), PopupWidth, PopupHeight));
         SDL_Rect box = NameBox();
         popup.panel = PixelAt(box.x, box.y);
@@ -94,8 +94,11 @@ void AdvanceProgress(Progress& progress, size_t bytes) {
     }
 }
 
-void DrawCopyingPopup(const char* name, int segments) {
-    DrawPopupFrame(-1, -1, PopupWidth, PopupHeight, "Copying");
+const char* const CopyingTitle = "Copying";
+const char* const MovingTitle = "Moving";
+
+void DrawCopyingPopup(const char* name, int segments, const char* title) {
+    DrawPopupFrame(-1, -1, PopupWidth, PopupHeight, title);
     DrawText(NameBox(), name);
     DrawBar(segments);
 }

@@ -39,13 +39,18 @@ Progress StartProgress(off_t size);
 // Adds the bytes of one written block and pays out the segments they earn.
 void AdvanceProgress(Progress& progress, size_t bytes);
 
+// The popup's title while a copy runs, and while a move copies across file systems.
+extern const char* const CopyingTitle;
+extern const char* const MovingTitle;
+
 // Draws the whole popup onto Screen: frame, title, the name and a bar with
 // the given number of white segments. Updates nothing on the display.
-void DrawCopyingPopup(const char* name, int segments);
+void DrawCopyingPopup(const char* name, int segments, const char* title = CopyingTitle);
 
 // The popup of one command: the file it copies now, and what the screen
 // shows of it.
 struct CopyingPopup {
+    const char* title = CopyingTitle;
     std::string source;    // the file being copied
     Progress progress;     // of that file
     bool framed = false;   // the frame and title are on the screen

@@ -56,6 +56,14 @@ void ReportFailure(const Failure& failure) {
         return ShowError("unlink() failed");
     case FailureKind::Rename:
         return ShowError("rename() failed");
+    case FailureKind::NoSpace:
+        return ShowPathError(Format(TextBufferSize, "needs %s, %s free",
+                                    DiskSize(failure.needed).c_str(),
+                                    DiskSize(failure.available).c_str())
+                                 .c_str());
+    case FailureKind::SourceLeft:
+        return ShowPathError(
+            PathFailureText(failure.path, failure.error, "moved; left behind:").c_str());
     }
 }
 

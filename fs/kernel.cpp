@@ -10,7 +10,7 @@
 namespace {
 
 const KernelCalls RealCalls = {KernelCopyRange, KernelRenameNoReplace, KernelFlushFileSystem,
-                               KernelFlushDirectory};
+                               KernelFlushDirectory, KernelFileSystemStatus};
 KernelCalls Calls = RealCalls;
 
 } // namespace
@@ -31,6 +31,10 @@ int KernelFlushDirectory(int fd) {
     return fsync(fd);
 }
 
+int KernelFileSystemStatus(int fd, struct statvfs* st) {
+    return fstatvfs(fd, st);
+}
+
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
 }
@@ -47,6 +51,10 @@ int FlushDirectory(int fd) {
     return Calls.flushDirectory(fd);
 }
 
+int FileSystemStatus(int fd, struct statvfs* st) {
+    return Calls.fileSystemStatus(fd, st);
+}
+
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
     if (!Calls.copyRange)
@@ -57,6 +65,8 @@ void SetKernelCalls(const KernelCalls& calls) {
         Calls.flushFileSystem = RealCalls.flushFileSystem;
     if (!Calls.flushDirectory)
         Calls.flushDirectory = RealCalls.flushDirectory;
+    if (!Calls.fileSystemStatus)
+        Calls.fileSystemStatus = RealCalls.fileSystemStatus;
 }
 
 void ResetKernelCalls() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 // The kernel calls of the file operations that have a fall-back path or
@@ -15,12 +16,15 @@ struct KernelCalls {
     int (*flushFileSystem)(int fd) = nullptr;
     // fsync of a directory, so that the entries made in it last.
     int (*flushDirectory)(int fd) = nullptr;
+    // fstatvfs: the size and the free space of the file system that holds fd.
+    int (*fileSystemStatus)(int fd, struct statvfs* st) = nullptr;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
 int RenameNoReplace(const char* from, const char* to);
 int FlushFileSystem(int fd);
 int FlushDirectory(int fd);
+int FileSystemStatus(int fd, struct statvfs* st);
 
 // rename() that never replaces an entry, not even one that appeared after the
 // caller found the name free. Where the file system or the kernel cannot
@@ -37,3 +41,4 @@ ssize_t KernelCopyRange(int in, int out, size_t length);
 int KernelRenameNoReplace(const char* from, const char* to);
 int KernelFlushFileSystem(int fd);
 int KernelFlushDirectory(int fd);
+int KernelFileSystemStatus(int fd, struct statvfs* st);

@@ -22,3 +22,8 @@ inline std::string Format(size_t size, const char* format, ...) {
     text.resize(n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1));
     return text;
 }
+
+// A size in bytes as "df -h" writes it: powers of 1024 with the suffixes K, M,
+// G, T, P, E, one decimal below 10 ("1.5G", "4.0K"), none from 10 on ("12M"),
+// plain bytes below 1024 ("512"), always rounded up.
+std::string DiskSize(unsigned long long bytes);

@@ -335,6 +335,17 @@ window_picture() {
     import -window root -crop "${driver_part%%+*}+$((X + driver_px))+$((Y + driver_py))" +repage "$1"
 }
 
+# copy_ended: the window shows no popup border (100, 100, 255, as the 16-bit
+# screen keeps it) at (60, 80), the top left corner of the "Copying" popup:
+# the copy has ended and the browser has drawn its panes again. A press while
+# a copy runs is the copy's (B stops it), and after it travok waits for the
+# buttons to be let go, so the next press waits for this.
+copy_ended() {
+    screenshot "$SCRATCH/copy-ended.png"
+    convert "$SCRATCH/copy-ended.png" -format "%[fx:int(255*p{60,80}.r)] %[fx:int(255*p{60,80}.g)] %[fx:int(255*p{60,80}.b)]" \
+        info: | awk '{ exit ($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
+}
+
 # wait_exit [SECONDS]: waits for the program to end and sets STATUS; fails
 # (returns 1) if it is still running after SECONDS.
 wait_exit() {

@@ -115,7 +115,9 @@ TEST(CopyTree, StopsWhenTheObserverSaysSo) {
     dir.File("from/tree/big", std::string(4 * BlockSize, 'x'));
     dir.File("from/tree/small", "s");
     Recorder rec;
-    rec.stopAfter = 2; // yes to the tree and to the big file, no after its first block
+    // Yes to the tree, to the space check's two entries and to the big file,
+    // no after its first block.
+    rec.stopAfter = 4;
     Failure failure = CopyTree(dir / "to", dir / "from", "tree/", rec.observer);
     EXPECT_EQ(failure.kind, FailureKind::Stopped);
     EXPECT_EQ(rec.bytes, static_cast<long long>(BlockSize));
@@ -149,11 +151,11 @@ TEST(MoveTree, MovesOrReturnsWhyNot) {
     dir.File("a/file", "data");
     dir.File("a/taken", "mine");
     dir.File("b/taken", "theirs");
-    EXPECT_FALSE(Failed(MoveTree(dir / "b", dir / "a", "file")));
+    EXPECT_FALSE(Failed(MoveTree(dir / "b", dir / "a", "file", Observer())));
     EXPECT_EQ(ReadFile(dir / "b/file"), "data");
-    EXPECT_EQ(Described(MoveTree(dir / "b", dir / "a", "taken")),
+    EXPECT_EQ(Described(MoveTree(dir / "b", dir / "a", "taken", Observer())),
               Described(Fail(FailureKind::Exists, dir / "b/taken")));
-    EXPECT_EQ(Described(MoveTree(dir / "b", dir / "a", "gone")),
+    EXPECT_EQ(Described(MoveTree(dir / "b", dir / "a", "gone", Observer())),
               Described(Fail(FailureKind::Status, dir / "a/gone")));
     EXPECT_EQ(ReadFile(dir / "a/taken"), "mine");
     EXPECT_EQ(ReadFile(dir / "b/taken"), "theirs");

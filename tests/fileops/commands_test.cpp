@@ -3,6 +3,7 @@
 #include "app/browser.h"
 #include "fileops/copy.h"
 #include "fileops/progress.h"
+#include "input/key_source.h"
 #include "screen/display.h"
 #include "support/capture.h"
 #include "support/entries.h"
@@ -233,12 +234,42 @@ TEST_F(CommandsTest, AQuitRequestAnswersSafelyAndEndsTheFrame) {
     {
         ScopedScript play(KeyScript().Hold({Y}).Idle(5));
         EXPECT_EQ(RunFrame(browser), FrameResult::Quit);
-        EXPECT_EQ(PollsTaken(), 1) << "no popup waited";
+        EXPECT_EQ(DelaysTaken(), 1) << "no popup waited"; // the frame's own delay
     }
     EXPECT_EQ(out.Text(), "copy: big from " + Left() + " to " + Right() + "\n");
     EXPECT_LT(blocks, 3);
     EXPECT_TRUE(Exists(Left() + "/big"));
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../"}));
+}
+
+// A B pressed as a copy ends is waited out, not taken by the next frame as a
+// press that goes up a folder.
+TEST_F(CommandsTest, ABPressedAsTheCopyEndsDoesNotGoUpAFolder) {
+    dir.File("left/file", "data");
+    Pick(left(), "file");
+    RunFrame(browser);
+    static bool copied;
+    static int reads;
+    copied = false;
+    reads = 0;
+    KernelCalls last = {};
+    last.flushDirectory = [](int fd) { // the copy's very last call
+        copied = true;
+        return KernelFlushDirectory(fd);
+    };
+    ScopedKernelCalls calls(last);
+    // Y in the first frame's poll; B down from the moment the copy is done.
+    SetInputHooks({[] {
+                       return KeysFor(reads++ == 0 ? Held{Y} : copied ? Held{B} : Held{});
+                   },
+                   [](Uint32) {}, [] { return Uint32{0}; }});
+    StdoutCapture out;
+    RunFrame(browser);
+    RunFrame(browser);
+    ResetInputHooks();
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(ReadFile(Right() + "/file"), "data");
+    EXPECT_EQ(left().path, Left());
 }
 
 // Y and X in one frame: the copy runs first, then the move, which finds the

@@ -1,5 +1,6 @@
 #include "fileops/copy.h"
 
+#include "engine/remove.h"
 #include "fileops/progress.h"
 #include "fs/kernel.h"
 #include "fs/listing.h"
@@ -20,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -493,6 +495,96 @@ TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create " + dir / "locked/f")}));
     out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "src/"); });
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create dir " + dir / "locked/src/")}));
+}
+
+// B pressed while a copy runs stops it at the next block: the partial entry
+// goes, the destination is as it was, and a message says so.
+TEST_F(CopyTreeTest, BStopsTheCopyAtTheNextBlock) {
+    std::string bytes = Pattern(4 * BlockSize);
+    dir.File("big", bytes);
+    dir.File("out/other", "o");
+    static size_t copied;
+    copied = 0;
+    KernelCalls counting = {};
+    counting.copyRange = [](int in, int out, size_t length) {
+        ssize_t n = KernelCopyRange(in, out, length);
+        copied += n > 0 ? static_cast<size_t>(n) : 0;
+        return n;
+    };
+    ScopedKernelCalls calls(counting);
+    // The copy asks once before it begins and after each block: B goes down
+    // as the second block ends.
+    Outcome out =
+        RunRecorded([&] { return CopyEntry(dir / "out", dir.Path(), "big"); }, {{}, {}, {B}});
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {Titled("Copy", "copy stopped")}));
+    EXPECT_EQ(copied, 2 * BlockSize);
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{"other"});
+    EXPECT_EQ(ReadFile(dir / "big"), bytes);
+}
+
+// The space the copy needs, each file in whole fragments of the destination,
+// against what the destination has free, before anything is written.
+TEST_F(CopyTreeTest, RefusesACopyThatDoesNotFitBeforeWritingAnything) {
+    dir.Dir("src/sub");
+    dir.File("src/one", "1");
+    dir.File("src/sub/page", std::string(4096, 'p'));
+    dir.File("src/sub/more", std::string(4097, 'm'));
+    dir.File("src/empty");
+    dir.Link("one", "src/again"); // copied as what it names: counted twice
+    static unsigned long fragment, freeFragments;
+    KernelCalls space = {};
+    space.fileSystemStatus = [](int, struct statvfs* st) {
+        *st = {};
+        st->f_frsize = st->f_bsize = fragment;
+        st->f_bavail = st->f_bfree = freeFragments;
+        return 0;
+    };
+    ScopedKernelCalls calls(space);
+    struct Case {
+        unsigned long fragment, free;
+        const char* message; // none when it fits
+    } cases[] = {
+        {4096, 5, nullptr}, // one, page, more in two, the link: just what is free
+        {4096, 4, "needs 20K, 16K free"},
+        {32768, 3, "needs 128K, 96K free"}, // a FAT cluster for each of four files
+        {512, 18, "needs 9.5K, 9.0K free"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fragment << " x " << c.free);
+        fragment = c.fragment;
+        freeFragments = c.free;
+        Outcome out = Copy("src/");
+        if (!c.message) {
+            EXPECT_EQ(out.result, 1);
+            EXPECT_TRUE(ShowedMessages(out, {}));
+            EXPECT_EQ(ReadFile(dir / "out/src/sub/more"), std::string(4097, 'm'));
+            RemoveTree(dir / "out", "src/", Observer());
+            continue;
+        }
+        EXPECT_EQ(out.result, 0);
+        EXPECT_TRUE(ShowedMessages(out, {WithPath(c.message)}));
+        EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+    }
+}
+
+// The same on a real file system: a file just as large as the free space
+// fits, one byte more does not, and nothing of it is written.
+TEST(CopySpace, OnASmallTmpfs) {
+    ScopedTmpfs fs("1m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    ScratchDir dir;
+    dir.File("fits", Pattern(BlockSize));
+    dir.File("over", Pattern(BlockSize + 1));
+    Outcome out = RunRecorded([&] { return CopyEntry(fs.Path(), dir.Path(), "over"); });
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("needs 1.1M, 1.0M free")}));
+    EXPECT_EQ(Entries(fs.Path()), std::vector<std::string>{});
+    out = RunRecorded([&] { return CopyEntry(fs.Path(), dir.Path(), "fits"); });
+    EXPECT_EQ(out.result, 1);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(ReadFile(fs / "fits"), Pattern(BlockSize));
 }
 
 // A real copy of a sparse file past 4 GiB, by the kernel's copy and by the

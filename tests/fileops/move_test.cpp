@@ -1,9 +1,15 @@
 #include "fileops/move.h"
 
+#include "dialogs/message.h"
+#include "engine/copy.h"
+#include "fileops/progress.h"
 #include "fs/kernel.h"
+#include "fs/listing.h"
+#include "support/entries.h"
 #include "support/kernel_calls.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
+#include "support/screen_copy.h"
 #include "support/tmpfs.h"
 
 #include <gtest/gtest.h>
@@ -124,19 +130,109 @@ TEST_F(MoveTest, FallsBackToRenameWhereTheFileSystemLacksTheFlag) {
     EXPECT_TRUE(Exists(dir / "src/g"));
 }
 
-TEST_F(MoveTest, DoesNotMoveAcrossFileSystemsOrWhatIsNotThere) {
-    ScopedTmpfs fs("64k");
-    if (fs.Mounted()) {
-        dir.File("src/f", "x");
-        Outcome out = RunRecorded([&] { return MoveEntry(fs.Path(), dir / "src", "f"); });
-        EXPECT_EQ(out.result, 0);
-        EXPECT_TRUE(ShowedMessages(out, {Fixed("rename() failed")}));
-        EXPECT_TRUE(Exists(dir / "src/f"));
-        EXPECT_FALSE(Exists(fs / "f"));
-    }
+TEST_F(MoveTest, DoesNotMoveWhatIsNotThere) {
     Outcome out = Move("ghost");
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + dir / "src/ghost")}));
+}
+
+EntryNames Listed(const std::string& path) {
+    EntryList list;
+    ListDirectory(path, list);
+    return NamesOf(list);
+}
+
+// Across file systems the rename fails: the move copies behind the "Moving"
+// popup and then removes the source, both ways between a tmpfs and the disk.
+TEST_F(MoveTest, MovesAcrossFileSystemsByCopyingThenRemovingTheSource) {
+    ScopedTmpfs fs("8m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    std::string big(2 * BlockSize + 3, 'b');
+    dir.File("src/f", "data");
+    dir.Dir("src/tree/sub");
+    dir.File("src/tree/sub/big", big);
+    dir.File("src/tree/z", "z");
+    for (const char* name : {"f", "tree/"}) {
+        SCOPED_TRACE(name);
+        Outcome out = RunRecorded([&] { return MoveEntry(fs.Path(), dir / "src", name); });
+        EXPECT_EQ(out.result, 1);
+        EXPECT_TRUE(ShowedMessages(out, {}));
+        EXPECT_FALSE(Exists(dir / "src/" + name));
+    }
+    EXPECT_EQ(ReadFile(fs / "f"), "data");
+    EXPECT_EQ(ReadFile(fs / "tree/sub/big"), big);
+
+    PaintPattern();
+    Outcome out = RunRecorded([&] { return MoveEntry(dir / "dst", fs.Path(), "tree/"); });
+    std::vector<Uint8> shown = ScreenBytes();
+    EXPECT_EQ(out.result, 1);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(ReadFile(dir / "dst/tree/sub/big"), big);
+    EXPECT_EQ(ReadFile(dir / "dst/tree/z"), "z");
+    EXPECT_EQ(Listed(fs.Path()), (EntryNames{"../", "f"}));
+    // The popup ends on the last file, under its own title.
+    PaintPattern();
+    DrawCopyingPopup("z", SegmentCount, MovingTitle);
+    EXPECT_TRUE(ScreenBytes() == shown);
+}
+
+// A copy across file systems that fails or is stopped moves nothing: the
+// source stays whole and nothing is left at the destination.
+TEST_F(MoveTest, AFailedOrStoppedCopyAcrossFileSystemsMovesNothing) {
+    ScopedTmpfs fs("4m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    std::string huge(5 * BlockSize, 'h'), big(3 * BlockSize, 'b');
+    dir.File("src/huge", huge);
+    dir.Dir("src/tree");
+    dir.File("src/tree/big", big);
+    dir.File("src/tree/small", "s");
+    struct Case {
+        const char* name;
+        std::vector<Held> polls; // of the copy's questions
+        Message message;
+    } cases[] = {
+        {"huge", {}, WithPath("needs 5.0M, 4.0M free")},
+        // Asked for the tree, the two entries of its space check, the big
+        // file and after its first block: B is down at the second.
+        {"tree/", {{}, {}, {}, {}, {}, {B}}, Titled("Move", "move stopped")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome out =
+            RunRecorded([&] { return MoveEntry(fs.Path(), dir / "src", c.name); }, c.polls);
+        EXPECT_EQ(out.result, 0);
+        EXPECT_TRUE(ShowedMessages(out, {c.message}));
+        EXPECT_EQ(Listed(fs.Path()), EntryNames{"../"});
+    }
+    EXPECT_EQ(ReadFile(dir / "src/huge"), huge);
+    EXPECT_EQ(ReadFile(dir / "src/tree/big"), big);
+    EXPECT_EQ(ReadFile(dir / "src/tree/small"), "s");
+}
+
+// When the source cannot be removed after the copy, the destination stays
+// complete and the popup names what is left and why.
+TEST_F(MoveTest, ASourceLeftAfterTheCopyIsReported) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
+    ScopedTmpfs fs("4m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    dir.Dir("src/tree/kept");
+    dir.File("src/tree/kept/x", "x");
+    dir.File("src/tree/y", "y");
+    GiveToUnprivileged(dir.Path());
+    chmod((dir / "src/tree/kept").c_str(), 0555);
+    Outcome out = RunUnprivileged([&] { return MoveEntry(fs.Path(), dir / "src", "tree/"); });
+    ASSERT_TRUE(out.ran);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(
+        out, {WithPath(PathFailureText("tree/kept/x", EACCES, "moved; left behind:"))}));
+    EXPECT_EQ(ReadFile(fs / "tree/kept/x"), "x");
+    EXPECT_EQ(ReadFile(fs / "tree/y"), "y");
+    EXPECT_EQ(ReadFile(dir / "src/tree/kept/x"), "x");
+    chmod((dir / "src/tree/kept").c_str(), 0755);
 }
 
 TEST_F(MoveTest, ReportsAFailedRenameAsAUser) {

@@ -22,23 +22,34 @@ constexpr int MaxPopups = 500;
 struct Recorder {
     std::vector<Held> first;
     size_t next = 0;
-    bool waiting = false; // the last poll held A: the next one begins a popup
+    bool delayed = false;  // a delay came since the last poll: a popup waits in its loop
+    bool answered = false; // the last poll held A
     std::vector<std::vector<Uint8>>* popups = nullptr;
 };
 Recorder Current;
 
+// A popup polls after a delay; the polls without one (a copy asking whether
+// to go on, a wait for the buttons to be let go) see nothing held. A is let
+// go for one poll after each answer, so the next A is a new press.
 const Uint8* RecordedKeys() {
+    bool delayed = Current.delayed;
+    Current.delayed = false;
     if (Current.next < Current.first.size())
         return KeysFor(Current.first[Current.next++]);
-    if (Current.waiting) {
-        Current.waiting = false;
-        return KeysFor({A});
+    if (!delayed || Current.answered) {
+        Current.answered = false;
+        return KeysFor({});
     }
     if (Current.popups->size() >= MaxPopups)
         throw ScriptEnded();
     Current.popups->push_back(ScreenBytes());
-    Current.waiting = true;
-    return KeysFor({});
+    Current.answered = true;
+    return KeysFor({A});
+}
+
+void RecordedDelay(Uint32 ms) {
+    AdvanceClock(ms);
+    Current.delayed = true;
 }
 
 struct HooksReset {
@@ -142,7 +153,7 @@ Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Hel
     Current.first = {Held{}, Held{}}; // settle: nothing is down from before
     Current.popups = &outcome.popups;
     ResetClock();
-    SetInputHooks({RecordedKeys, AdvanceClock, ScriptedClock});
+    SetInputHooks({RecordedKeys, RecordedDelay, ScriptedClock});
     PollButtons();
     PollButtons();
     Current.first = first;
@@ -177,6 +188,10 @@ Message Question(const std::string& text) {
     return {150, 100, text, true};
 }
 
+Message Titled(const char* title, const std::string& text) {
+    return {ErrorWidth, ErrorHeight, text, false, title};
+}
+
 testing::AssertionResult ShowedMessages(const Outcome& outcome,
                                         const std::vector<Message>& expected) {
     if (outcome.popups.size() != expected.size())
@@ -187,14 +202,14 @@ testing::AssertionResult ShowedMessages(const Outcome& outcome,
         // The popup covers its whole area, so what lay below it does not matter.
         Outcome reference = RunRecorded([&] {
             return m.question ? AskConfirm(m.width, m.height, m.text.c_str())
-                              : ShowMessage(m.width, m.height, "Error", m.text.c_str());
+                              : ShowMessage(m.width, m.height, m.title, m.text.c_str());
         });
         if (reference.popups.size() != 1 || PopupArea(reference.popups[0], m.width, m.height) !=
                                                 PopupArea(outcome.popups[i], m.width, m.height))
             return testing::AssertionFailure()
                    << "popup " << i + 1 << " is not the " << m.width << " x " << m.height
-                   << (m.question ? " question" : " \"Error\" popup") << " with \"" << m.text
-                   << "\"";
+                   << (m.question ? " question" : std::string(" \"") + m.title + "\" popup")
+                   << " with \"" << m.text << "\"";
     }
     return testing::AssertionSuccess();
 }

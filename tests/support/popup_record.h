@@ -20,9 +20,10 @@ struct Outcome {
     bool ran = true;                        // false when it could not be run
 };
 
-// Plays the given polls first (to answer a confirmation, say), then for each
-// popup one poll with nothing held, at which the screen is copied, and one with
-// A held. Throws ScriptEnded after 500 popups, so a run-away loop ends.
+// Plays the given polls first (to answer a confirmation, say), then nothing
+// held, but for each popup: at the first poll after one of its delays the
+// screen is copied and A is held. Throws ScriptEnded after 500 popups, so a
+// run-away loop ends.
 Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Held>& first = {});
 
 // The same in a child process that has given up root's privileges (becoming
@@ -39,12 +40,14 @@ struct Message {
     int width, height;
     std::string text;
     bool question = false;
+    const char* title = "Error";
 };
-// The "Error" popups for fixed texts and for texts that hold a path, and the
-// 150 x 100 question.
+// The "Error" popups for fixed texts and for texts that hold a path, the
+// 150 x 100 question, and a message of the fixed-text size with another title.
 Message Fixed(const std::string& text);
 Message WithPath(const std::string& text);
 Message Question(const std::string& text);
+Message Titled(const char* title, const std::string& text);
 
 // Passes when the outcome showed exactly these popups, in this order.
 testing::AssertionResult ShowedMessages(const Outcome& outcome,

@@ -1,0 +1,104 @@
+// The space check walks the source once before the copy writes anything, so
+// that a copy which cannot fit fails at once with both figures instead of
+// filling the card first. It counts the files' data alone, and what it cannot
+// read it leaves to the copy to report.
+
+#include "engine/space.h"
+
+#include "engine/walk.h"
+#include "fs/kernel.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// As the copy opens the source: a symbolic link is followed.
+constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+unsigned long long Rounded(off_t size, unsigned long long unit) {
+    unsigned long long bytes = size > 0 ? static_cast<unsigned long long>(size) : 0;
+    unsigned long long whole = bytes / unit + (bytes % unit != 0);
+    if (whole > std::numeric_limits<unsigned long long>::max() / unit)
+        return std::numeric_limits<unsigned long long>::max();
+    return whole * unit;
+}
+
+void Add(unsigned long long& total, unsigned long long bytes) {
+    total = bytes > std::numeric_limits<unsigned long long>::max() - total
+                ? std::numeric_limits<unsigned long long>::max()
+                : total + bytes;
+}
+
+// A directory already on the way down: a link back to it is not followed
+// here, and the copy reports it.
+bool OnTheWay(const Levels& levels, const struct stat& st) {
+    for (const Level& level : levels)
+        if (level.device == st.st_dev && level.inode == st.st_ino)
+            return true;
+    return false;
+}
+
+} // namespace
+
+SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
+                      unsigned long long unit, const Observer& observer) {
+    SpaceNeed need;
+    if (S_ISREG(st.st_mode))
+        need.bytes = Rounded(st.st_size, unit);
+    if (!S_ISDIR(st.st_mode))
+        return need;
+    Levels levels;
+    if (EnterLevel(levels, from, WithoutSlash(name), SourceFlags, true) != 0)
+        return need;
+    while (!levels.empty()) {
+        Level& here = levels.back();
+        if (here.next >= here.entries.size()) {
+            // The walk goes on in the level above only if it can be opened
+            // again; otherwise what was counted so far is the answer.
+            if (levels.size() > 1 && ReopenLevel(levels, levels.size() - 2, from, SourceFlags) != 0)
+                return need;
+            levels.pop_back();
+            continue;
+        }
+        const char* entry = here.entries[here.next++];
+        if (strcmp(entry, "../") == 0)
+            continue;
+        if (!GoOn(observer)) {
+            need.stopped = true;
+            return need;
+        }
+        std::string child = WithoutSlash(entry);
+        struct stat below;
+        if (fstatat(here.fd.get(), child.c_str(), &below, 0) != 0)
+            continue;
+        if (S_ISREG(below.st_mode))
+            Add(need.bytes, Rounded(below.st_size, unit));
+        else if (S_ISDIR(below.st_mode) && !OnTheWay(levels, below))
+            EnterLevel(levels, here.fd.get(), child, SourceFlags, true);
+    }
+    return need;
+}
+
+Failure CheckSpace(int into, int from, const std::string& name, const struct stat& st,
+                   const Observer& observer) {
+    struct statvfs fs;
+    if (FileSystemStatus(into, &fs) != 0)
+        return {};
+    unsigned long long unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize ? fs.f_bsize : 1;
+    SpaceNeed need = NeededSpace(from, name, st, unit, observer);
+    if (need.stopped)
+        return Fail(FailureKind::Stopped, name);
+    unsigned long long available = static_cast<unsigned long long>(fs.f_bavail) * unit;
+    if (fs.f_bavail != 0 && available / fs.f_bavail != unit)
+        available = std::numeric_limits<unsigned long long>::max();
+    if (need.bytes <= available)
+        return {};
+    Failure failure = Fail(FailureKind::NoSpace, name);
+    failure.needed = need.bytes;
+    failure.available = available;
+    return failure;
+}
