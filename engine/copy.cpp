@@ -316,10 +316,12 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
                  const std::string& name, const Observer& observer) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, sourceDirectory);
-    Fd from(open(sourceDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // The panes' directories are only passed through: like a path, a
+    // descriptor of O_PATH needs no right to read them.
+    Fd from(open(sourceDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!from)
         return WalkFailure(sourceDirectory, errno);
-    Fd into(open(destinationDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd into(open(destinationDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!into)
         return WalkFailure(destinationDirectory, errno);
     std::string destination = destinationDirectory + "/" + name;

@@ -25,7 +25,8 @@ Failure RemoveTree(const std::string& directory, const std::string& name,
                    const Observer& observer) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, directory);
-    Fd base(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // Only passed through: like a path, O_PATH needs no right to read it.
+    Fd base(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!base)
         return WalkFailure(directory, errno);
     std::string full = directory + "/" + name;

@@ -354,4 +354,27 @@ TEST(Walks, CopyAndDeleteWhatOnceEndedOrStoppedThem) {
     }
 }
 
+// A pane's directory is only passed through: a folder a user may write and
+// search but not read, a drop box, takes a copy, and gives up an entry.
+TEST(Walks, APaneFolderNeedsNoRightToBeRead) {
+    ScratchDir dir;
+    dir.Dir("from/tree");
+    dir.File("from/tree/a", "a");
+    dir.Dir("box");
+    dir.File("box/old", "o");
+    ASSERT_EQ(system(("chown -R 65534:65534 '" + dir.Path() + "'").c_str()), 0);
+    ASSERT_EQ(chmod((dir / "box").c_str(), 0333), 0);
+    EXPECT_TRUE(InChild(
+        [&] {
+            Failure copied = CopyTree(dir / "box", dir / "from", "tree/", Observer());
+            Failure removed = RemoveTree(dir / "box", "old", Observer());
+            return Expect(!Failed(copied), "copied: " + Described(copied)) &&
+                   Expect(!Failed(removed), "removed: " + Described(removed)) &&
+                   Expect(ReadFile(dir / "box/tree/a") == "a", "the copy");
+        },
+        0, true));
+    chmod((dir / "box").c_str(), 0755);
+    EXPECT_FALSE(Exists(dir / "box/old"));
+}
+
 } // namespace
