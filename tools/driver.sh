@@ -354,9 +354,11 @@ wait_exit() {
 }
 
 # stop_travok: sends SIGTERM, which SDL turns into a quit event, and waits.
+# The wait allows for the sync of the shutdown, which takes seconds while
+# other programs write a lot to the same disc.
 stop_travok() {
     kill "$(cat "$SCRATCH/pid")" || fail "travok is not running"
-    wait_exit 5 || fail "travok did not end on SIGTERM"
+    wait_exit 15 || fail "travok did not end on SIGTERM"
 }
 
 # expect_stdout LINE...: the program's whole standard output is these lines.
