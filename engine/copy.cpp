@@ -256,17 +256,39 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
 
 // Flushes the complete entry into/partial, gives it its final name without
 // replacing anything, and flushes the directory that holds it.
+// A descriptor to flush through: the destination directory read-only, which
+// also lets its entries be flushed; or, where it may be written and searched
+// but not read, the new entry itself when it is a file or a directory that
+// can be opened without side effects. Empty when neither can be had.
+Fd FlushHandle(int into, const std::string& partial, bool& isDirectory) {
+    Fd at(openat(into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    isDirectory = static_cast<bool>(at);
+    if (!at) {
+        struct stat st;
+        if (fstatat(into, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            at = Fd(openat(into, partial.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    }
+    return at;
+}
+
+// Flushes the complete entry into/partial, gives it its final name without
+// replacing anything, and flushes the directory that holds it (where the
+// directory cannot be read, the whole file system once more).
 Failure Publish(int into, const std::string& partial, const std::string& top,
                 const std::string& destinationDirectory, const std::string& destination,
                 bool directory) {
-    if (FlushFileSystem(into) != 0)
+    bool isDirectory = false;
+    Fd at = FlushHandle(into, partial, isDirectory);
+    auto flush = [&] { return at ? FlushFileSystem(at.get()) : (sync(), 0); };
+    if (flush() != 0)
         return Fail(FailureKind::Write, destination, "", errno);
     std::string from = destinationDirectory + "/" + partial;
     std::string to = destinationDirectory + "/" + top;
     if (RenameWithoutReplacing(from.c_str(), to.c_str()) != 0)
         return Fail(directory ? FailureKind::CreateDirectory : FailureKind::Create, destination, "",
                     errno);
-    if (FlushDirectory(into) != 0)
+    if ((isDirectory ? FlushDirectory(at.get()) : flush()) != 0)
         return Fail(FailureKind::Write, destination, "", errno);
     return {};
 }
