@@ -128,7 +128,10 @@ void ShowPathError(const char* text) {
 }
 
 std::string PathFailureText(const std::string& path, int error) {
-    const char* reason = strerror(error);
+    return PathReasonText(path, strerror(error));
+}
+
+std::string PathReasonText(const std::string& path, const std::string& reason) {
     SDL_Rect box = TextBox(PathErrorWidth, PathErrorHeight);
     std::string text = path + "\n" + reason;
     if (FitsBox(box, text))
@@ -147,4 +150,8 @@ std::string PathFailureText(const std::string& path, int error) {
 
 void ShowPathFailure(const std::string& path, int error) {
     ShowPathError(PathFailureText(path, error).c_str());
+}
+
+void ShowPathReason(const std::string& path, const std::string& reason) {
+    ShowPathError(PathReasonText(path, reason).c_str());
 }

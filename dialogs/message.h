@@ -30,6 +30,9 @@ void ShowPathError(const char* text);
 // shortened in the middle, its two ends joined by "...", so that the error
 // still shows.
 std::string PathFailureText(const std::string& path, int error);
+// The same with a reason of the caller's.
+std::string PathReasonText(const std::string& path, const std::string& reason);
 
 // Shows PathFailureText in the path-sized "Error" popup.
 void ShowPathFailure(const std::string& path, int error);
+void ShowPathReason(const std::string& path, const std::string& reason);

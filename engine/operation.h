@@ -29,6 +29,11 @@ enum class FailureKind {
     RemoveDirectory, // path: rmdir failed
     Unlink,          // path: unlink failed
     Rename,          // path: rename failed
+    // Refused before anything was written to a FAT file system; path is
+    // relative to the pane, as for Walk.
+    TooLargeForFat, // path: a file of 4 GiB or more
+    NameNotForFat,  // path: a control character or one of " * / : < > ? \ | in its name
+    CaseClashOnFat, // path: its name differs only in case from otherPath's, beside it
 };
 
 struct Failure {

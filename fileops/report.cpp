@@ -56,6 +56,12 @@ void ReportFailure(const Failure& failure) {
         return ShowError("unlink() failed");
     case FailureKind::Rename:
         return ShowError("rename() failed");
+    case FailureKind::TooLargeForFat:
+        return ShowPathReason(failure.path, "4 GiB or more: too large for FAT");
+    case FailureKind::NameNotForFat:
+        return ShowPathReason(failure.path, "a name FAT cannot hold");
+    case FailureKind::CaseClashOnFat:
+        return ShowPathReason(failure.path, "on FAT the same name as " + failure.otherPath);
     }
 }
 

@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
 
-const KernelCalls RealCalls = {KernelCopyRange, KernelRenameNoReplace, KernelFlushFileSystem,
-                               KernelFlushDirectory};
+const KernelCalls RealCalls = {KernelCopyRange,      KernelRenameNoReplace, KernelFlushFileSystem,
+                               KernelFlushDirectory, KernelFileSystemType,  KernelChangeMode,
+                               KernelMakeNode};
 KernelCalls Calls = RealCalls;
 
 } // namespace
@@ -31,6 +33,21 @@ int KernelFlushDirectory(int fd) {
     return fsync(fd);
 }
 
+long KernelFileSystemType(int fd) {
+    struct statfs st;
+    if (fstatfs(fd, &st) != 0)
+        return -1;
+    return static_cast<long>(st.f_type);
+}
+
+int KernelChangeMode(int fd, mode_t mode) {
+    return fchmod(fd, mode);
+}
+
+int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device) {
+    return mknodat(at, name, mode, device);
+}
+
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
 }
@@ -47,6 +64,18 @@ int FlushDirectory(int fd) {
     return Calls.flushDirectory(fd);
 }
 
+long FileSystemType(int fd) {
+    return Calls.fileSystemType(fd);
+}
+
+int ChangeMode(int fd, mode_t mode) {
+    return Calls.changeMode(fd, mode);
+}
+
+int MakeNode(int at, const char* name, mode_t mode, dev_t device) {
+    return Calls.makeNode(at, name, mode, device);
+}
+
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
     if (!Calls.copyRange)
@@ -57,6 +86,12 @@ void SetKernelCalls(const KernelCalls& calls) {
         Calls.flushFileSystem = RealCalls.flushFileSystem;
     if (!Calls.flushDirectory)
         Calls.flushDirectory = RealCalls.flushDirectory;
+    if (!Calls.fileSystemType)
+        Calls.fileSystemType = RealCalls.fileSystemType;
+    if (!Calls.changeMode)
+        Calls.changeMode = RealCalls.changeMode;
+    if (!Calls.makeNode)
+        Calls.makeNode = RealCalls.makeNode;
 }
 
 void ResetKernelCalls() {

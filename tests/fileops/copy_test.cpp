@@ -270,7 +270,13 @@ TEST_F(CopyTreeTest, CopiesDepthFirstSubdirectoriesBeforeFiles) {
                                  return KernelCopyRange(in, out, length);
                              },
                              KernelRenameNoReplace});
-    chmod((dir / "src/a").c_str(), 0700); // modes are not carried over
+    // Each copy has its source's permission bits less the creation mask.
+    const struct {
+        const char* name;
+        mode_t mode;
+    } modes[] = {{"src", 0750}, {"src/a", 0700}, {"src/empty", 0555}, {"src/f1", 0741}};
+    for (const auto& m : modes)
+        chmod((dir / m.name).c_str(), m.mode);
 
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 1);
@@ -285,9 +291,8 @@ TEST_F(CopyTreeTest, CopiesDepthFirstSubdirectoriesBeforeFiles) {
     EXPECT_TRUE(Exists(dir / "out/src/a/c/empty-file"));
     EXPECT_TRUE(Exists(dir / "out/src/empty"));
     EXPECT_FALSE(Exists(dir / "out/src/src")); // "../" was not followed
-    for (const char* name : {"src", "src/a", "src/empty"})
-        EXPECT_EQ(ModeOf(dir / "out/" + name), 0775 & ~Umask()) << name;
-    EXPECT_EQ(ModeOf(dir / "out/src/f1"), 0666 & ~Umask());
+    for (const auto& m : modes)
+        EXPECT_EQ(ModeOf(dir / "out/" + m.name), m.mode & ~Umask()) << m.name;
 }
 
 // One command draws the frame once and then updates only what changed, with
