@@ -128,8 +128,13 @@ void ShowPathError(const char* text) {
 }
 
 std::string PathFailureText(const std::string& path, int error, const std::string& heading) {
+    return PathReasonText(path, strerror(error), heading);
+}
+
+std::string PathReasonText(const std::string& path, const std::string& why,
+                           const std::string& heading) {
     std::string before = heading.empty() ? "" : heading + "\n";
-    std::string reason = std::string("\n") + strerror(error);
+    std::string reason = "\n" + why;
     SDL_Rect box = TextBox(PathErrorWidth, PathErrorHeight);
     std::string text = before + path + reason;
     if (FitsBox(box, text))
@@ -148,4 +153,8 @@ std::string PathFailureText(const std::string& path, int error, const std::strin
 
 void ShowPathFailure(const std::string& path, int error) {
     ShowPathError(PathFailureText(path, error).c_str());
+}
+
+void ShowPathReason(const std::string& path, const std::string& reason) {
+    ShowPathError(PathReasonText(path, reason).c_str());
 }

@@ -30,6 +30,10 @@ void ShowPathError(const char* text);
 // shortened in the middle, its two ends joined by "...", so that the error
 // still shows. A heading, if given, stands on the line before the path.
 std::string PathFailureText(const std::string& path, int error, const std::string& heading = "");
+// The same with a reason of the caller's.
+std::string PathReasonText(const std::string& path, const std::string& reason,
+                           const std::string& heading = "");
 
 // Shows PathFailureText in the path-sized "Error" popup.
 void ShowPathFailure(const std::string& path, int error);
+void ShowPathReason(const std::string& path, const std::string& reason);

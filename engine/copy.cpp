@@ -1,8 +1,11 @@
 // Copying moves each 1 MiB block with the kernel's in-kernel copy where the
-// file systems allow it and with buffered reads and writes where they do not.
-// The kernel path needs no buffer; the buffered one takes over for the rest of
-// the file at the first block the kernel does not move, whatever the reason,
-// and so is the one that tells a failed read from a failed write.
+// file systems allow it and with reads and writes through one block buffer
+// where they do not. The kernel path needs no buffer; the buffered one takes
+// over for the rest of the file at the first block the kernel does not move,
+// whatever the reason, and so is the one that tells a failed read from a
+// failed write. A file with fewer blocks than its size needs may have holes:
+// only the ranges of data that SEEK_DATA and SEEK_HOLE find are copied, and
+// the holes stay holes.
 
 #include "engine/copy.h"
 
@@ -12,9 +15,11 @@
 #include "fs/kernel.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -25,11 +30,6 @@
 #include <vector>
 
 namespace {
-
-struct FileClose {
-    void operator()(FILE* f) const { fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileClose>;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -61,76 +61,155 @@ Failure CloseDestination(Fd& out, const std::string& destination) {
     return {};
 }
 
-// Copies the rest of the file through the block buffer with the buffered file
-// functions, checking every read, every write and the closing of the new file.
-Failure CopyBuffered(Fd& in, Fd& out, const std::string& destination, const std::string& source,
-                     const Observer& observer) {
-    File from(fdopen(in.get(), "r"));
-    if (from)
-        in.release();
-    File to(fdopen(out.get(), "w"));
-    if (to)
-        out.release();
-    if (!from)
-        return Fail(FailureKind::Read, source, "", errno);
-    if (!to)
-        return Fail(FailureKind::Write, destination, "", errno);
-    std::unique_ptr<char[]> block(new char[BlockSize]);
-    while (!feof(from.get())) {
-        size_t n = fread(block.get(), 1, BlockSize, from.get());
-        if (ferror(from.get()))
-            return Fail(FailureKind::Read, source, "", errno);
-        if (fwrite(block.get(), 1, n, to.get()) != n || ferror(to.get()))
-            return Fail(FailureKind::Write, destination, "", errno);
-        if (observer.bytesDone)
-            observer.bytesDone(n);
-        if (!GoOn(observer))
-            return Fail(FailureKind::Stopped, destination);
+// One file's bytes on their way, from the files' positions on: by the
+// kernel's copy while it moves them, then through the block buffer, which
+// takes over for the rest of the file at the first block the kernel does not
+// move, whatever the reason, and so is the one that tells a failed read from
+// a failed write.
+struct Transfer {
+    int in, out;
+    const std::string& destination;
+    const std::string& source;
+    const Observer& observer;
+    bool kernel;     // the kernel's copy may still be tried
+    off_t moved = 0; // bytes copied so far
+    std::unique_ptr<char[]> block;
+};
+
+// Copies up to want bytes; got says how many, fewer only at the end of the file.
+Failure CopyBlock(Transfer& t, size_t want, size_t& got) {
+    got = 0;
+    while (t.kernel && got < want) {
+        ssize_t n = CopyRange(t.in, t.out, want - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 && t.moved + static_cast<off_t>(got) > 0)
+            return {};
+        // A file system without the feature, a failure, or a file (such as
+        // those of /proc) that the kernel reads as empty: reading finds out.
+        t.kernel = false;
     }
-    if (fclose(to.release()) != 0)
-        return Fail(FailureKind::Write, destination, "", errno);
+    if (got < want && !t.block)
+        t.block.reset(new char[BlockSize]);
+    while (got < want) {
+        ssize_t n = read(t.in, t.block.get(), want - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Fail(FailureKind::Read, t.source, "", errno);
+        if (n == 0)
+            return {};
+        for (ssize_t written = 0; written < n;) {
+            ssize_t w = write(t.out, t.block.get() + written, static_cast<size_t>(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return Fail(FailureKind::Write, t.destination, "", w < 0 ? errno : EIO);
+            written += w;
+        }
+        got += static_cast<size_t>(n);
+    }
     return {};
 }
 
-enum class KernelResult { Done, FallBack, Stopped };
-
-// Copies whole blocks with the kernel's copy until the end of the file, or
-// until the kernel moves nothing where bytes are still expected: a file system
-// without the feature, a failure, or a file (such as those of /proc) that the
-// kernel reads as empty; the buffered path then finds out which.
-KernelResult CopyInKernel(Fd& in, Fd& out, const Observer& observer) {
-    off_t copied = 0;
-    for (;;) {
-        size_t block = 0;
-        KernelResult result = KernelResult::FallBack;
-        bool end = false;
-        while (block < BlockSize) {
-            ssize_t n = CopyRange(in.get(), out.get(), BlockSize - block);
-            if (n > 0) {
-                block += static_cast<size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            end = true;
-            if (n == 0 && copied + static_cast<off_t>(block) > 0)
-                result = KernelResult::Done;
-            break;
+// Copies length bytes in blocks, or up to the end of the file when length is
+// negative, telling the observer of each block; ended says the file ended first.
+Failure CopyBytes(Transfer& t, off_t length, bool& ended) {
+    ended = false;
+    while (length != 0) {
+        size_t want = length < 0 || length > static_cast<off_t>(BlockSize)
+                          ? BlockSize
+                          : static_cast<size_t>(length);
+        size_t got;
+        Failure failure = CopyBlock(t, want, got);
+        if (Failed(failure))
+            return failure;
+        if (got > 0) {
+            t.moved += static_cast<off_t>(got);
+            if (length > 0)
+                length -= static_cast<off_t>(got);
+            if (t.observer.bytesDone)
+                t.observer.bytesDone(got);
+            if (!GoOn(t.observer))
+                return Fail(FailureKind::Stopped, t.destination);
         }
-        if (block > 0) {
-            copied += static_cast<off_t>(block);
-            if (observer.bytesDone)
-                observer.bytesDone(block);
-            if (!GoOn(observer))
-                return KernelResult::Stopped;
+        if (got < want) {
+            ended = true;
+            return {};
         }
-        if (end)
-            return result;
     }
+    return {};
+}
+
+// A hole is passed over, not written; it counts as done all the same.
+Failure PassHole(Transfer& t, off_t length) {
+    const off_t step = off_t{1} << 30; // fits a 32-bit size_t
+    while (length > 0) {
+        off_t piece = length < step ? length : step;
+        length -= piece;
+        if (t.observer.bytesDone)
+            t.observer.bytesDone(static_cast<size_t>(piece));
+        if (!GoOn(t.observer))
+            return Fail(FailureKind::Stopped, t.destination);
+    }
+    return {};
+}
+
+// Fewer blocks than its size needs: the file may have holes.
+bool MayBeSparse(const struct stat& st) {
+    return static_cast<off_t>(st.st_blocks) * 512 < st.st_size;
+}
+
+// Copies the data of a file with holes range by range, as SEEK_DATA and
+// SEEK_HOLE find them, and only those ranges: the kernel's copy, like reads
+// and writes, may fill a hole it is given. The new file gets the source's
+// size at the end, so a hole there stays one too.
+Failure CopySparse(Transfer& t) {
+    off_t at = 0;
+    for (;;) {
+        off_t data = lseek(t.in, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break; // a hole up to the end
+        off_t hole = data < 0 ? data : lseek(t.in, data, SEEK_HOLE);
+        if (hole < 0 || lseek(t.in, data, SEEK_SET) < 0)
+            return Fail(FailureKind::Read, t.source, "", errno);
+        if (lseek(t.out, data, SEEK_SET) < 0)
+            return Fail(FailureKind::Write, t.destination, "", errno);
+        Failure failure = PassHole(t, data - at);
+        bool ended = false;
+        if (!Failed(failure))
+            failure = CopyBytes(t, hole - data, ended);
+        if (Failed(failure) || ended) // ended: it shrank meanwhile, and ends here
+            return failure;
+        at = hole;
+    }
+    off_t size = lseek(t.in, 0, SEEK_END);
+    if (size < 0)
+        return Fail(FailureKind::Read, t.source, "", errno);
+    if (size > at) {
+        Failure failure = PassHole(t, size - at);
+        if (Failed(failure))
+            return failure;
+        if (ftruncate(t.out, size) != 0)
+            return Fail(FailureKind::Write, t.destination, "", errno);
+    }
+    return {};
+}
+
+// The source's access and modification times, as photos and music are
+// sorted by them.
+int KeepTimes(int fd, const struct stat& st) {
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return futimens(fd, times);
 }
 
 // Copies the bytes of the regular file from/sourceName into the new file
-// into/name; the paths name them in failures and to the observer.
+// into/name, with the source's permission bits as the creation mask leaves
+// them and its times; the paths name them in failures and to the observer.
 Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
                    const std::string& destination, const std::string& source,
                    const Observer& observer) {
@@ -146,23 +225,23 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
     // A regular file: reads may block again, as some file systems honour the flag.
     fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Exclusive: a name that appeared since the check, or a dangling link in
-    // its place, is refused rather than written through.
-    Fd out(openat(into, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+    // its place, is refused rather than written through. The descriptor
+    // writes whatever the mode, and the creation mask applies as to cp.
+    Fd out(
+        openat(into, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, st.st_mode & 0777));
     if (!out)
         return Fail(FailureKind::Create, destination, "", errno);
     if (observer.fileStarted)
         observer.fileStarted(source, st.st_size);
-    if (st.st_size > 0) {
-        switch (CopyInKernel(in, out, observer)) {
-        case KernelResult::Done:
-            return CloseDestination(out, destination);
-        case KernelResult::Stopped:
-            return Fail(FailureKind::Stopped, destination);
-        case KernelResult::FallBack:
-            break;
-        }
-    }
-    return CopyBuffered(in, out, destination, source, observer);
+    // An empty size may be a file of /proc, whose bytes only reading finds.
+    Transfer t = {in.get(), out.get(), destination, source, observer, st.st_size > 0, 0, {}};
+    bool ended;
+    Failure failure = MayBeSparse(st) ? CopySparse(t) : CopyBytes(t, -1, ended);
+    if (Failed(failure))
+        return failure;
+    if (KeepTimes(out.get(), st) != 0)
+        return Fail(FailureKind::Write, destination, "", errno);
+    return CloseDestination(out, destination);
 }
 
 // The source is opened as stat sees it, following a symbolic link, so a link
@@ -174,17 +253,98 @@ Failure WalkFailure(const std::string& path, int error) {
     return Fail(FailureKind::Walk, path, "", error);
 }
 
-// A FIFO, a socket or a device node is made anew, of the same type and mode.
-int MakeNode(int into, const char* name, const struct stat& st) {
-    return mknodat(into, name, st.st_mode & (S_IFMT | 07777), st.st_rdev);
+// A FIFO, a socket or a device node is made anew, of the same type and
+// permission bits.
+int MakeNodeLike(int into, const char* name, const struct stat& st) {
+    return MakeNode(into, name, (st.st_mode & S_IFMT) | (st.st_mode & 0777), st.st_rdev);
 }
 
-// The walk below the selected directory, made already as into/top: sources
-// and made are the levels of the source and of the copy, side by side.
+// What cp -r without -p gives a new entry: the source's permission bits less
+// the creation mask.
+mode_t CopiedMode(const struct stat& st) {
+    mode_t mask = umask(0);
+    umask(mask);
+    return st.st_mode & 0777 & ~mask;
+}
+
+// A new directory is its owner's alone while its contents are copied into it.
+constexpr mode_t MakingMode = 0700;
+
+// fchmod, where FAT's refusal of modes it cannot hold is no failure: the copy
+// goes on without them.
+int KeepMode(int fd, mode_t mode) {
+    return ChangeMode(fd, mode) == 0 || errno == EPERM ? 0 : -1;
+}
+
+// The directories of the copy on the way to those whose modes wait for the
+// end of the whole copy: a mode that takes the owner's own rights away would
+// keep a failed copy, or one that a power cut left, from being removed.
+struct Place {
+    size_t above; // its index, or NoPlace for the top
+    std::string name;
+    bool waits = false;
+    mode_t mode = 0;
+};
+using Places = std::vector<Place>;
+constexpr size_t NoPlace = static_cast<size_t>(-1);
+
+// Gives a made directory the source's times, once nothing more is made in
+// it, and its mode unless that has to wait; its place goes unless it waits
+// or one below it does. path names it in failures.
+Failure KeepDirectory(int fd, const struct stat& st, Places& places, size_t place,
+                      const std::string& path) {
+    mode_t mode = CopiedMode(st);
+    if (KeepTimes(fd, st) != 0)
+        return WalkFailure(path, errno);
+    if ((mode & MakingMode) != MakingMode) {
+        places[place].waits = true;
+        places[place].mode = mode;
+        return {};
+    }
+    if (KeepMode(fd, mode) != 0)
+        return WalkFailure(path, errno);
+    if (place + 1 == places.size())
+        places.pop_back();
+    return {};
+}
+
+// Gives each waiting directory its mode, the deepest first, so that none
+// closes the way down to another; those above it still let their owner in.
+Failure GiveWaitingModes(int into, const Places& places, const std::string& top) {
+    for (size_t i = places.size(); i-- > 0;) {
+        if (!places[i].waits)
+            continue;
+        std::vector<size_t> chain;
+        for (size_t k = i; k != NoPlace; k = places[k].above)
+            chain.push_back(k);
+        Fd at;
+        std::string path;
+        for (size_t j = chain.size(); j-- > 0;) {
+            const Place& place = places[chain[j]];
+            path = place.above == NoPlace ? top : path + "/" + place.name;
+            Fd next(openat(at ? at.get() : into, place.name.c_str(), MadeFlags));
+            if (!next)
+                return WalkFailure(path, errno);
+            at = std::move(next);
+        }
+        if (KeepMode(at.get(), places[i].mode) != 0)
+            return WalkFailure(path, errno);
+    }
+    return {};
+}
+
+// The walk below the selected directory, made already as into/madeTop from
+// the source whose status is st: sources and made are the levels of the
+// source and of the copy, side by side, and each directory gets the source's
+// times when its contents are copied.
 Failure CopyBelow(int into, int from, const std::string& top, const std::string& madeTop,
-                  const std::string& destinationDirectory, const std::string& sourceDirectory,
-                  const Observer& observer) {
+                  const struct stat& topStatus, const std::string& destinationDirectory,
+                  const std::string& sourceDirectory, const Observer& observer) {
     Levels sources, made;
+    std::vector<struct stat> statuses = {topStatus}; // of each level of sources
+    // The index in places of each made level.
+    Places places = {{NoPlace, madeTop}};
+    std::vector<size_t> placeOf = {0};
     if (int error = EnterLevel(sources, from, top, SourceFlags, true))
         return WalkFailure(top, error);
     if (int error = EnterLevel(made, into, madeTop, MadeFlags, false))
@@ -192,6 +352,10 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
     while (!sources.empty()) {
         Level& here = sources.back();
         if (here.next >= here.entries.size()) {
+            Failure kept = KeepDirectory(made.back().fd.get(), statuses.back(), places,
+                                         placeOf.back(), LevelPath(sources, sources.size()));
+            if (Failed(kept))
+                return kept;
             if (sources.size() > 1) {
                 size_t parent = sources.size() - 2;
                 int error = ReopenLevel(sources, parent, from, SourceFlags);
@@ -202,6 +366,8 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
             }
             sources.pop_back();
             made.pop_back();
+            statuses.pop_back();
+            placeOf.pop_back();
             continue;
         }
         const char* entry = here.entries[here.next++];
@@ -228,13 +394,16 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
                 return Fail(FailureKind::IntoItself,
                             sourceDirectory + "/" + PathBelow(sources, child),
                             destinationDirectory + "/" + LevelPath(sources, sources.size()));
-            if (mkdirat(to, child.c_str(), 0775) != 0)
+            if (mkdirat(to, child.c_str(), MakingMode) != 0)
                 return WalkFailure(PathBelow(sources, child), errno);
             int error = EnterLevel(sources, at, child, SourceFlags, true);
             if (error == 0 && (error = EnterLevel(made, to, child, MadeFlags, false)) != 0)
                 sources.pop_back();
             if (error != 0)
                 return WalkFailure(PathBelow(sources, child), error);
+            statuses.push_back(st);
+            places.push_back({placeOf.back(), child});
+            placeOf.push_back(places.size() - 1);
             continue;
         }
         if (S_ISREG(st.st_mode)) {
@@ -248,10 +417,10 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
                 return WalkFailure(path, failure.error);
             continue;
         }
-        if (MakeNode(to, child.c_str(), st) != 0)
+        if (MakeNodeLike(to, child.c_str(), st) != 0)
             return WalkFailure(PathBelow(sources, child), errno);
     }
-    return {};
+    return GiveWaitingModes(into, places, top);
 }
 
 // Flushes the complete entry into/partial, gives it its final name without
@@ -302,15 +471,113 @@ Failure CopyTop(int into, int from, const std::string& top, const std::string& p
     if (S_ISREG(st.st_mode))
         return CopyFileAt(into, partial.c_str(), from, top.c_str(), destination, source, observer);
     if (!S_ISDIR(st.st_mode)) {
-        if (MakeNode(into, partial.c_str(), st) != 0)
+        if (MakeNodeLike(into, partial.c_str(), st) != 0)
             return WalkFailure(top, errno);
         return {};
     }
     if (IsAncestorOrSelf(st, destinationDirectory))
         return Fail(FailureKind::IntoItself, source, destinationDirectory);
-    if (mkdirat(into, partial.c_str(), 0775) != 0)
+    if (mkdirat(into, partial.c_str(), MakingMode) != 0)
         return Fail(FailureKind::CreateDirectory, destination, "", errno);
-    return CopyBelow(into, from, top, partial, destinationDirectory, sourceDirectory, observer);
+    return CopyBelow(into, from, top, partial, st, destinationDirectory, sourceDirectory, observer);
+}
+
+// FAT, the usual file system of memory cards, holds files of less than
+// 4 GiB, no control characters and none of these in a name, and does not
+// tell names apart by case.
+constexpr off_t FatFileLimit = off_t{4} << 30;
+
+bool FatCannotHold(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || strchr("\"*/:<>?\\|", c))
+            return true;
+    return false;
+}
+
+// Names in FAT's sense: ASCII letters without their case.
+std::string Folded(const char* name) {
+    std::string folded = WithoutSlash(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// For each entry of the list, the earlier entry whose name differs from its
+// own only in case, or NoPlace.
+std::vector<size_t> CaseClashes(const EntryList& entries) {
+    std::vector<std::string> folded(entries.size());
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        folded[i] = Folded(entries[i]);
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return folded[a] != folded[b] ? folded[a] < folded[b] : a < b;
+    });
+    std::vector<size_t> clashes(entries.size(), NoPlace);
+    for (size_t k = 1; k < order.size(); k++)
+        if (folded[order[k]] == folded[order[k - 1]])
+            clashes[order[k]] =
+                clashes[order[k - 1]] == NoPlace ? order[k - 1] : clashes[order[k - 1]];
+    return clashes;
+}
+
+// Before anything is written to a FAT file system: the first entry of the
+// copy, in the copy's order, that FAT cannot hold, with why. Where the copy
+// itself would stop first (something it cannot read, a link leading back),
+// the check stops too and leaves the failure to the copy.
+Failure CheckForFat(int into, int from, const std::string& top, const struct stat& st,
+                    const std::string& destinationDirectory) {
+    if (FileSystemType(into) != MSDOS_SUPER_MAGIC)
+        return {};
+    if (FatCannotHold(top))
+        return Fail(FailureKind::NameNotForFat, top);
+    if (S_ISREG(st.st_mode) && st.st_size >= FatFileLimit)
+        return Fail(FailureKind::TooLargeForFat, top);
+    if (!S_ISDIR(st.st_mode) || IsAncestorOrSelf(st, destinationDirectory))
+        return {};
+    Levels levels;
+    std::vector<std::vector<size_t>> clashes;
+    if (EnterLevel(levels, from, top, SourceFlags, true) != 0)
+        return {};
+    clashes.push_back(CaseClashes(levels.back().entries));
+    while (!levels.empty()) {
+        Level& here = levels.back();
+        if (here.next >= here.entries.size()) {
+            if (levels.size() > 1 && ReopenLevel(levels, levels.size() - 2, from, SourceFlags) != 0)
+                return {};
+            levels.pop_back();
+            clashes.pop_back();
+            continue;
+        }
+        size_t index = here.next++;
+        const char* entry = here.entries[index];
+        if (strcmp(entry, "../") == 0)
+            continue;
+        std::string child = WithoutSlash(entry);
+        if (FatCannotHold(child))
+            return Fail(FailureKind::NameNotForFat, PathBelow(levels, child));
+        if (size_t earlier = clashes.back()[index]; earlier != NoPlace)
+            return Fail(FailureKind::CaseClashOnFat, PathBelow(levels, child),
+                        WithoutSlash(here.entries[earlier]));
+        struct stat cs;
+        if (fstatat(here.fd.get(), child.c_str(), &cs, 0) != 0)
+            return {};
+        if (S_ISREG(cs.st_mode) && cs.st_size >= FatFileLimit)
+            return Fail(FailureKind::TooLargeForFat, PathBelow(levels, child));
+        if (!S_ISDIR(cs.st_mode))
+            continue;
+        for (const Level& level : levels)
+            if (level.device == cs.st_dev && level.inode == cs.st_ino)
+                return {};
+        if (!IsDirectoryEntry(entry) && IsAncestorOrSelf(cs, destinationDirectory))
+            return {};
+        if (EnterLevel(levels, here.fd.get(), child, SourceFlags, true) != 0)
+            return {};
+        clashes.push_back(CaseClashes(levels.back().entries));
+    }
+    return {};
 }
 
 bool IsThere(int at, const std::string& name) {
@@ -354,6 +621,9 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
         return Fail(FailureKind::Exists, destination);
     if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
         return Fail(FailureKind::Status, source, "", errno);
+    if (Failure failure = CheckForFat(into.get(), from.get(), top, st, destinationDirectory);
+        Failed(failure))
+        return failure;
 
     // What a copy cut off by a kill or a power cut left goes first.
     std::string partial = PartialName(top);

@@ -9,13 +9,24 @@
 constexpr size_t BlockSize = 1048576;
 
 // Copies sourceDirectory/name to destinationDirectory/name: a regular file's
-// bytes, a FIFO, socket or device node made anew with the same type and mode
-// (never opened), or a directory with everything below it, depth first, each
-// directory created (mode 0775) before its contents and its subdirectories
-// copied before its files, through descriptors (see engine/walk.h). A
-// symbolic link is copied as what it names. Nothing is ever overwritten or
-// merged, a directory is never copied into itself or its own subtree, and a
-// link back to a directory being copied is not followed.
+// bytes with its holes kept, a FIFO, socket or device node made anew with the
+// same type (never opened), or a directory with everything below it, depth
+// first, each directory created before its contents and its subdirectories
+// copied before its files, through descriptors (see engine/walk.h). Each new
+// entry gets the source's permission bits less the creation mask, as cp -r
+// gives them, and each file and directory the source's times; a directory is
+// its owner's alone until its contents are copied, and one whose mode would
+// shut its owner out gets it only when the whole copy is done, so that a
+// failed copy can always be removed. A symbolic link is copied as what it
+// names. Nothing is ever overwritten or merged, a directory is never copied
+// into itself or its own subtree, and a link back to a directory being copied
+// is not followed.
+//
+// On FAT (whose lack of permission bits is no failure) an entry FAT cannot
+// hold is refused before anything is written: a file of 4 GiB or more, a
+// name with a control character or one of " * / : < > ? \ |, or two names
+// beside each other that differ only in case; the first of them in the
+// copy's order is returned.
 //
 // The entry is written under PartialName(name) beside its final place; only
 // when it is complete is the file system flushed, the entry renamed to its
@@ -34,7 +45,8 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
 // a name may be. name is given without a trailing slash.
 std::string PartialName(const std::string& name);
 
-// Copies the bytes of the regular file source into a new file destination.
+// Copies the bytes of the regular file source into a new file destination,
+// with its holes, its permission bits (less the creation mask) and its times.
 // Done when every byte was written and the new file closed.
 Failure CopyFileData(const std::string& destination, const std::string& source,
                      const Observer& observer);

@@ -32,6 +32,11 @@ enum class FailureKind {
     NoSpace,         // the copy needs more than the destination has free (needed, available)
     SourceLeft,      // a move across file systems copied everything, but path (inside the
                      // source's pane, or the source itself) could not be removed (error says why)
+    // Refused before anything was written to a FAT file system; path is
+    // relative to the pane, as for Walk.
+    TooLargeForFat, // path: a file of 4 GiB or more
+    NameNotForFat,  // path: a control character or one of " * / : < > ? \ | in its name
+    CaseClashOnFat, // path: its name differs only in case from otherPath's, beside it
 };
 
 struct Failure {

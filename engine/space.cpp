@@ -17,7 +17,9 @@
 namespace {
 
 // As the copy opens the source: a symbolic link is followed.
-constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// O_NOATIME: adding up what a copy needs leaves the source's access times as
+// they are, for the copy to carry over.
+constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME;
 
 unsigned long long Rounded(off_t size, unsigned long long unit) {
     unsigned long long bytes = size > 0 ? static_cast<unsigned long long>(size) : 0;

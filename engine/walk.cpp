@@ -40,10 +40,23 @@ void Fd::reset(int fd) {
     fd_ = fd;
 }
 
+namespace {
+
+// openat; O_NOATIME, which only the owner (or root) may ask for, is dropped
+// where it is refused.
+int OpenDirectory(int at, const char* name, int flags) {
+    int fd = openat(at, name, flags);
+    if (fd < 0 && errno == EPERM && (flags & O_NOATIME))
+        fd = openat(at, name, flags & ~O_NOATIME);
+    return fd;
+}
+
+} // namespace
+
 int EnterLevel(Levels& levels, int at, const std::string& name, int flags, bool list) {
     Level level;
     level.name = name;
-    level.fd.reset(openat(at, name.c_str(), flags));
+    level.fd.reset(OpenDirectory(at, name.c_str(), flags));
     struct stat st;
     if (!level.fd || fstat(level.fd.get(), &st) != 0)
         return errno;
@@ -88,7 +101,7 @@ int ReopenLevel(Levels& levels, size_t i, int base, int flags) {
     Fd at;
     for (size_t k = from; k <= i; k++) {
         int parent = k == 0 ? base : k == from ? levels[k - 1].fd.get() : at.get();
-        Fd next(openat(parent, levels[k].name.c_str(), flags));
+        Fd next(OpenDirectory(parent, levels[k].name.c_str(), flags));
         if (!next || fstat(next.get(), &st) != 0)
             return errno;
         if (!IsLevel(levels[k], st))

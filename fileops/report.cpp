@@ -64,6 +64,12 @@ void ReportFailure(const Failure& failure) {
     case FailureKind::SourceLeft:
         return ShowPathError(
             PathFailureText(failure.path, failure.error, "moved; left behind:").c_str());
+    case FailureKind::TooLargeForFat:
+        return ShowPathReason(failure.path, "4 GiB or more: too large for FAT");
+    case FailureKind::NameNotForFat:
+        return ShowPathReason(failure.path, "a name FAT cannot hold");
+    case FailureKind::CaseClashOnFat:
+        return ShowPathReason(failure.path, "on FAT the same name as " + failure.otherPath);
     }
 }
 

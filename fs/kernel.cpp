@@ -3,14 +3,16 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace {
 
-const KernelCalls RealCalls = {KernelCopyRange, KernelRenameNoReplace, KernelFlushFileSystem,
-                               KernelFlushDirectory, KernelFileSystemStatus};
+const KernelCalls RealCalls = {KernelCopyRange,      KernelRenameNoReplace,  KernelFlushFileSystem,
+                               KernelFlushDirectory, KernelFileSystemStatus, KernelFileSystemType,
+                               KernelChangeMode,     KernelMakeNode};
 KernelCalls Calls = RealCalls;
 
 } // namespace
@@ -35,6 +37,21 @@ int KernelFileSystemStatus(int fd, struct statvfs* st) {
     return fstatvfs(fd, st);
 }
 
+long KernelFileSystemType(int fd) {
+    struct statfs st;
+    if (fstatfs(fd, &st) != 0)
+        return -1;
+    return static_cast<long>(st.f_type);
+}
+
+int KernelChangeMode(int fd, mode_t mode) {
+    return fchmod(fd, mode);
+}
+
+int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device) {
+    return mknodat(at, name, mode, device);
+}
+
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
 }
@@ -55,6 +72,18 @@ int FileSystemStatus(int fd, struct statvfs* st) {
     return Calls.fileSystemStatus(fd, st);
 }
 
+long FileSystemType(int fd) {
+    return Calls.fileSystemType(fd);
+}
+
+int ChangeMode(int fd, mode_t mode) {
+    return Calls.changeMode(fd, mode);
+}
+
+int MakeNode(int at, const char* name, mode_t mode, dev_t device) {
+    return Calls.makeNode(at, name, mode, device);
+}
+
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
     if (!Calls.copyRange)
@@ -67,6 +96,12 @@ void SetKernelCalls(const KernelCalls& calls) {
         Calls.flushDirectory = RealCalls.flushDirectory;
     if (!Calls.fileSystemStatus)
         Calls.fileSystemStatus = RealCalls.fileSystemStatus;
+    if (!Calls.fileSystemType)
+        Calls.fileSystemType = RealCalls.fileSystemType;
+    if (!Calls.changeMode)
+        Calls.changeMode = RealCalls.changeMode;
+    if (!Calls.makeNode)
+        Calls.makeNode = RealCalls.makeNode;
 }
 
 void ResetKernelCalls() {

@@ -18,6 +18,12 @@ struct KernelCalls {
     int (*flushDirectory)(int fd) = nullptr;
     // fstatvfs: the size and the free space of the file system that holds fd.
     int (*fileSystemStatus)(int fd, struct statvfs* st) = nullptr;
+    // statfs's f_type of the file system that holds fd, or -1 with errno set.
+    long (*fileSystemType)(int fd) = nullptr;
+    // fchmod: FAT, without permission bits, refuses most modes with EPERM.
+    int (*changeMode)(int fd, mode_t mode) = nullptr;
+    // mknodat of a FIFO, a socket or a device node.
+    int (*makeNode)(int at, const char* name, mode_t mode, dev_t device) = nullptr;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -25,6 +31,9 @@ int RenameNoReplace(const char* from, const char* to);
 int FlushFileSystem(int fd);
 int FlushDirectory(int fd);
 int FileSystemStatus(int fd, struct statvfs* st);
+long FileSystemType(int fd);
+int ChangeMode(int fd, mode_t mode);
+int MakeNode(int at, const char* name, mode_t mode, dev_t device);
 
 // rename() that never replaces an entry, not even one that appeared after the
 // caller found the name free. Where the file system or the kernel cannot
@@ -42,3 +51,6 @@ int KernelRenameNoReplace(const char* from, const char* to);
 int KernelFlushFileSystem(int fd);
 int KernelFlushDirectory(int fd);
 int KernelFileSystemStatus(int fd, struct statvfs* st);
+long KernelFileSystemType(int fd);
+int KernelChangeMode(int fd, mode_t mode);
+int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);

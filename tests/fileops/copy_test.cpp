@@ -86,6 +86,14 @@ std::vector<std::string> Entries(const std::string& path) {
     return names;
 }
 
+// A file of size bytes that is all hole.
+void MakeSparseFile(const std::string& path, off_t size) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    ASSERT_EQ(close(fd), 0);
+}
+
 mode_t ModeOf(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -272,7 +280,13 @@ TEST_F(CopyTreeTest, CopiesDepthFirstSubdirectoriesBeforeFiles) {
                                  return KernelCopyRange(in, out, length);
                              },
                              KernelRenameNoReplace});
-    chmod((dir / "src/a").c_str(), 0700); // modes are not carried over
+    // Each copy has its source's permission bits less the creation mask.
+    const struct {
+        const char* name;
+        mode_t mode;
+    } modes[] = {{"src", 0750}, {"src/a", 0700}, {"src/empty", 0555}, {"src/f1", 0741}};
+    for (const auto& m : modes)
+        chmod((dir / m.name).c_str(), m.mode);
 
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 1);
@@ -287,9 +301,8 @@ TEST_F(CopyTreeTest, CopiesDepthFirstSubdirectoriesBeforeFiles) {
     EXPECT_TRUE(Exists(dir / "out/src/a/c/empty-file"));
     EXPECT_TRUE(Exists(dir / "out/src/empty"));
     EXPECT_FALSE(Exists(dir / "out/src/src")); // "../" was not followed
-    for (const char* name : {"src", "src/a", "src/empty"})
-        EXPECT_EQ(ModeOf(dir / "out/" + name), 0775 & ~Umask()) << name;
-    EXPECT_EQ(ModeOf(dir / "out/src/f1"), 0666 & ~Umask());
+    for (const auto& m : modes)
+        EXPECT_EQ(ModeOf(dir / "out/" + m.name), m.mode & ~Umask()) << m.name;
 }
 
 // One command draws the frame once and then updates only what changed, with
@@ -587,11 +600,70 @@ TEST(CopySpace, OnASmallTmpfs) {
     EXPECT_EQ(ReadFile(fs / "fits"), Pattern(BlockSize));
 }
 
+// As a user, a directory that shuts its owner out is copied into all the
+// same and gets its mode when the copy is done; a copy that fails after it
+// can still take everything back.
+TEST_F(CopyTreeTest, CopiesADirectoryClosedToItsOwnerAsAUser) {
+    if (!CanRunUnprivileged())
+        GTEST_SKIP() << "cannot give up root's privileges to test file modes";
+    dir.Dir("src/closed/inner");
+    dir.File("src/closed/inner/x", "x");
+    dir.File("src/closed/y", "y");
+    GiveToUnprivileged(dir.Path());
+    chmod((dir / "src/closed/inner").c_str(), 0500);
+    chmod((dir / "src/closed").c_str(), 0500);
+    chmod((dir / "src").c_str(), 0555);
+
+    Outcome out = RunUnprivileged([&] { return CopyEntry(dir / "out", dir.Path(), "src/"); });
+    ASSERT_TRUE(out.ran);
+    EXPECT_EQ(out.result, 1);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(ReadFile(dir / "out/src/closed/inner/x"), "x");
+    EXPECT_EQ(ModeOf(dir / "out/src/closed/inner"), 0500 & ~Umask());
+    EXPECT_EQ(ModeOf(dir / "out/src/closed"), 0500 & ~Umask());
+    EXPECT_EQ(ModeOf(dir / "out/src"), 0555 & ~Umask());
+
+    chmod((dir / "src").c_str(), 0755);
+    dir.File("src/z", "unreadable, after the closed directory");
+    GiveToUnprivileged(dir / "src/z");
+    chmod((dir / "src/z").c_str(), 0);
+    dir.Dir("out2");
+    GiveToUnprivileged(dir / "out2");
+    out = RunUnprivileged([&] { return CopyEntry(dir / "out2", dir.Path(), "src/"); });
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/z\nPermission denied")}));
+    EXPECT_EQ(Entries(dir / "out2"), std::vector<std::string>{});
+}
+
+// On FAT the first entry it cannot hold is named, with why, before anything
+// is written.
+TEST_F(CopyTreeTest, NamesWhatFatCannotHold) {
+    dir.File("ok", "ok");
+    dir.Dir("src/sub");
+    dir.File("src/sub/a:b", "x");
+    dir.File("src/Song.mp3", "1");
+    dir.File("src/song.mp3", "2");
+    MakeSparseFile(dir / "film", off_t{4} << 30);
+    KernelCalls calls = {};
+    calls.fileSystemType = [](int) -> long { return 0x4d44; }; // MSDOS_SUPER_MAGIC
+    ScopedKernelCalls seam(calls);
+    Outcome out = Copy("src/");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/sub/a:b\na name FAT cannot hold")}));
+    unlink((dir / "src/sub/a:b").c_str());
+    out = Copy("src/");
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("src/song.mp3\non FAT the same name as Song.mp3")}));
+    out = Copy("film");
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("film\n4 GiB or more: too large for FAT")}));
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(Copy("ok").result, 1);
+}
+
 // A real copy of a sparse file past 4 GiB, by the kernel's copy and by the
 // buffered one, where 32-bit offsets and counts would wrap: its size, marks
 // across the 2 GiB and 4 GiB boundaries and in its last, partial block, holes
-// between them, and the full bar. It writes 4 GiB twice, so it runs only under
-// the label slow.
+// between them that stay holes (the copy takes at most its source's blocks
+// and 64 KiB), and the full bar. It runs only under the label slow, as a
+// copy that filled the holes would write 4 GiB twice.
 TEST(CopyFileSlowTest, CopiesASparseFileLargerThan4GiB) {
     const off_t GiB = off_t{1} << 30;
     const off_t size = 4 * GiB + 3 * BlockSize / 2 + 7;
@@ -648,6 +720,9 @@ TEST(CopyFileSlowTest, CopiesASparseFileLargerThan4GiB) {
         struct stat st;
         ASSERT_EQ(stat((dir / "copy").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, size);
+        struct stat from;
+        ASSERT_EQ(stat((dir / "source").c_str(), &from), 0);
+        EXPECT_LE(st.st_blocks * 512, from.st_blocks * 512 + 64 * 1024);
         int copy = open((dir / "copy").c_str(), O_RDONLY);
         ASSERT_GE(copy, 0);
         for (const Mark& m : marks)
