@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 const char* const HelpText =
-    "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START:        ";
+    "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START: mark   ";
 const char* const SelectHelpText =
     "A: exec   B: delete X: rename Y: mkdir  L: pg up  R: pg dn  START: quit   ";
 
@@ -24,6 +24,19 @@ constexpr int PaneX[2] = {2, 163};
 
 // The fired flags of the frame's own poll.
 using FrameButtons = std::array<int32_t, ButtonCount>;
+
+// Y, X and Select+B on the focused pane's marked entries. The marks go once
+// the batch has run, however far it got; a batch that did not start (Cancel,
+// or a name already taken) leaves them for another try.
+void RunOnMarks(Browser& browser, BatchOperation operation) {
+    Pane& pane = FocusedPane(browser);
+    Relist relist = BatchCommand(operation, pane.path, MarkedNames(pane), OtherPane(browser).path);
+    if (relist != Relist::Nothing) {
+        ClearMarks(pane);
+        RedrawPending = true;
+    }
+    ApplyRelist(browser, relist);
+}
 
 // The command branches, tested in the order of the help bar's two sets; each
 // runs to its end before the next test. They act on the frame's own poll: a
@@ -35,19 +48,26 @@ void RunCommands(Browser& browser, const FrameButtons& fired) {
     auto here = [&] { return FocusedPane(browser).path; };
     auto there = [&] { return OtherPane(browser).path; };
     auto name = [&] { return SelectedName(FocusedPane(browser)); };
+    auto marks = [&] { return FocusedPane(browser).markCount > 0; };
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
     if (fired[A] && select)
         ApplyRelist(browser, LaunchCommand(here(), name()));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
-    if (fired[B] && select)
+    if (fired[B] && select && marks())
+        RunOnMarks(browser, BatchOperation::Delete);
+    else if (fired[B] && select)
         ApplyRelist(browser, DeleteCommand(here(), name()));
-    if (fired[Y] && !select)
+    if (fired[Y] && !select && marks())
+        RunOnMarks(browser, BatchOperation::Copy);
+    else if (fired[Y] && !select)
         ApplyRelist(browser, CopyCommand(here(), name(), there()));
     if (fired[Y] && select)
         ApplyRelist(browser, MakeDirectory(here()));
-    if (fired[X] && !select)
+    if (fired[X] && !select && marks())
+        RunOnMarks(browser, BatchOperation::Move);
+    else if (fired[X] && !select)
         ApplyRelist(browser, MoveCommand(here(), name(), there()));
     if (fired[X] && select)
         ApplyRelist(browser, RenameSelected(here(), name()));
@@ -158,6 +178,9 @@ FrameResult RunFrame(Browser& browser) {
     }
     if ((fired[L] || fired[R]) && !select)
         RedrawPending = true;
+    // Start is held down for as long as it fires; a mark is one per press.
+    if (JustPressed(Start) && !select)
+        ToggleMark(FocusedPane(browser));
 
     RunCommands(browser, fired);
     // A quit request that came while a command ran ends the program now.

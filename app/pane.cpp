@@ -1,6 +1,7 @@
 #include "app/pane.h"
 
 #include "dialogs/message.h"
+#include "fileops/commands.h"
 #include "screen/display.h"
 
 #include <sys/stat.h>
@@ -16,6 +17,13 @@ bool RedrawPending = false;
 namespace {
 
 constexpr int RowWidth = 155;
+
+// A marked row has a sign before its name and its own text colour: dark red
+// on the white and grey rows, yellow on the red and blue cursor rows, each
+// far from the black of the other rows on the same background.
+const char* const MarkSign = "* ";
+const SDL_Color MarkInk = {176, 0, 0, 0};
+const SDL_Color MarkOnCursor = {255, 255, 0, 0};
 
 // A pane's directory can vanish under it: another command removed or renamed
 // it, or moved a directory above it. The pane then falls back to the nearest
@@ -64,6 +72,7 @@ int ShowDirectory(Pane& pane, const std::string& path) {
     pane.entryCount = static_cast<int>(pane.entries.size());
     pane.cursorRow = 0;
     pane.topIndex = 0;
+    ClearMarks(pane);
     RedrawPending = true;
     return 1;
 }
@@ -74,6 +83,19 @@ void ChangeDirectory(Pane& pane, const std::string& target) {
 }
 
 } // namespace
+
+RowLook LookOfRow(bool marked, bool cursor, bool focused) {
+    RowLook look;
+    if (cursor)
+        look.paper = focused ? Red : Blue;
+    else
+        look.paper = focused ? White : Grey;
+    if (marked) {
+        look.sign = MarkSign;
+        look.ink = cursor ? MarkOnCursor : MarkInk;
+    }
+    return look;
+}
 
 std::string WorkingDirectory() {
     char cwd[PathMax];
@@ -134,6 +156,36 @@ void PageUp(Pane& pane) {
     pane.cursorRow = index - pane.topIndex;
 }
 
+void ToggleMark(Pane& pane) {
+    const char* entry = SelectedEntry(pane);
+    if (!entry || !MayActOn(entry))
+        return;
+    if (pane.marks.empty())
+        pane.marks.resize(pane.entryCount);
+    int index = pane.topIndex + pane.cursorRow;
+    pane.marks[index] = !pane.marks[index];
+    pane.markCount += pane.marks[index] ? 1 : -1;
+    MoveDown(pane);
+    RedrawPending = true;
+}
+
+bool IsMarked(const Pane& pane, int index) {
+    return static_cast<size_t>(index) < pane.marks.size() && pane.marks[index];
+}
+
+std::vector<std::string> MarkedNames(const Pane& pane) {
+    std::vector<std::string> names;
+    for (int i = 0; i < pane.entryCount; i++)
+        if (IsMarked(pane, i))
+            names.push_back(pane.entries[i]);
+    return names;
+}
+
+void ClearMarks(Pane& pane) {
+    pane.marks.clear();
+    pane.markCount = 0;
+}
+
 void EnterSelected(Pane& pane) {
     const char* entry = SelectedEntry(pane);
     if (!entry || !IsDirectoryEntry(entry))
@@ -152,12 +204,11 @@ void DrawPane(const Pane& pane, int x, bool focused) {
     BlitText(RenderShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey), x, 3);
     int rows = std::min(pane.entryCount - 1, VisibleRows);
     for (int k = 0; k <= rows; k++) {
-        SDL_Color background;
-        if (k == pane.cursorRow)
-            background = focused ? Red : Blue;
-        else
-            background = focused ? White : Grey;
-        BlitText(RenderShaded(MainFont, pane.entries[pane.topIndex + k], Black, background), x,
+        int index = pane.topIndex + k;
+        RowLook look = LookOfRow(IsMarked(pane, index), k == pane.cursorRow, focused);
+        std::string text = look.sign;
+        text += pane.entries[index];
+        BlitText(RenderShaded(MainFont, text.c_str(), look.ink, look.paper), x,
                  3 + (k + 1) * (LineHeight + 1), RowWidth, LineHeight);
     }
 }

@@ -1,27 +1,18 @@
 #include "fileops/copy.h"
 
-#include "fileops/progress.h"
 #include "fileops/report.h"
 #include "input/buttons.h"
 
+ProgressObserver::ProgressObserver() {
+    observer.fileStarted = [this](const std::string& source, off_t size) {
+        PopupFileStarted(popup, source, size);
+    };
+    observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
+    // A quit request (at power-off, say) does not wait for the copy.
+    observer.goOn = [] { return !PollQuitRequest(); };
+}
+
 namespace {
-
-// The "Copying" popup of one command, fed by the copy as it goes.
-struct ProgressObserver {
-    CopyingPopup popup;
-    Observer observer;
-
-    ProgressObserver() {
-        observer.fileStarted = [this](const std::string& source, off_t size) {
-            PopupFileStarted(popup, source, size);
-        };
-        observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
-        // A quit request (at power-off, say) does not wait for the copy.
-        observer.goOn = [] { return !PollQuitRequest(); };
-    }
-    ProgressObserver(const ProgressObserver&) = delete;
-    ProgressObserver& operator=(const ProgressObserver&) = delete;
-};
 
 // The popup ends on the last file's picture, also behind a failure's message.
 int Finish(ProgressObserver& shown, const Failure& failure) {
@@ -34,6 +25,11 @@ int Finish(ProgressObserver& shown, const Failure& failure) {
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
     ProgressObserver shown;
+    return CopyEntryBehind(destinationDirectory, sourceDirectory, name, shown);
+}
+
+int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, ProgressObserver& shown) {
     return Finish(shown, CopyTree(destinationDirectory, sourceDirectory, name, shown.observer));
 }
 
