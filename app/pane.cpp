@@ -21,7 +21,7 @@ constexpr int RowWidth = 155;
 // A marked row has a sign before its name and its own text colour: dark red
 // on the white and grey rows, yellow on the red and blue cursor rows, each
 // far from the black of the other rows on the same background.
-const char* const MarkSign = "* ";
+const char* const MarkSign = "+ ";
 const SDL_Color MarkInk = {176, 0, 0, 0};
 const SDL_Color MarkOnCursor = {255, 255, 0, 0};
 
