@@ -120,6 +120,7 @@ void StartBrowser(Browser& browser) {
     left.entryCount = static_cast<int>(left.entries.size());
     left.cursorRow = 0;
     left.topIndex = 0;
+    ClearMarks(left);
     browser.panes[1] = left;
     browser.focusedPane = 0;
     RedrawPending = true;
