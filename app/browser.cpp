@@ -179,7 +179,8 @@ FrameResult RunFrame(Browser& browser) {
     }
     if ((fired[L] || fired[R]) && !select)
         RedrawPending = true;
-    // Start is held down for as long as it fires; a mark is one per press.
+    // Start fires on every poll while held, so that Select and Start quit in
+    // either order; a mark is made once per press.
     if (JustPressed(Start) && !select)
         ToggleMark(FocusedPane(browser));
 

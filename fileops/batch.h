@@ -6,8 +6,8 @@
 #include <vector>
 
 // One command over entries of one directory, run one entry after the other:
-// the single commands run their entry through it, the marked entries of a
-// pane go through it in the pane's order.
+// the marked entries of a pane go through it in the pane's order, and the
+// copy and move of the selected entry run it as a batch of one.
 
 enum class BatchOperation { Copy, Move, Delete };
 
