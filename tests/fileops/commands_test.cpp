@@ -305,8 +305,9 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
         EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a", "b", "c"}));
         EXPECT_FALSE(Exists(other / "a"));
         EXPECT_FALSE(Exists(other / "c"));
-        if (!c.danglingLink)
+        if (!c.danglingLink) {
             EXPECT_EQ(ReadFile(other / "b"), "theirs");
+        }
     }
     // Both panes in one directory: nothing, as for the selected entry.
     Show(right(), Left());
