@@ -15,7 +15,7 @@
 #include <vector>
 
 const char* const HelpText =
-    "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START:        ";
+    "A: chdir  B: up     X: move   Y: copy   L: info   R: disk   START: mark   ";
 const char* const SelectHelpText =
     "A: exec   B: delete X: rename Y: mkdir  L: pg up  R: pg dn  START: quit   ";
 
@@ -25,6 +25,19 @@ constexpr int PaneX[2] = {2, 163};
 
 // The fired flags of the frame's own poll.
 using FrameButtons = std::array<int32_t, ButtonCount>;
+
+// Y, X and Select+B on the focused pane's marked entries. The marks go once
+// the batch has run, however far it got; a batch that did not start (Cancel,
+// or a name already taken) leaves them for another try.
+void RunOnMarks(Browser& browser, BatchOperation operation) {
+    Pane& pane = FocusedPane(browser);
+    Relist relist = BatchCommand(operation, pane.path, MarkedNames(pane), OtherPane(browser).path);
+    if (relist != Relist::Nothing) {
+        ClearMarks(pane);
+        RedrawPending = true;
+    }
+    ApplyRelist(browser, relist);
+}
 
 // The command branches, tested in the order of the help bar's two sets; each
 // runs to its end before the next test. They act on the frame's own poll: a
@@ -36,19 +49,26 @@ void RunCommands(Browser& browser, const FrameButtons& fired) {
     auto here = [&] { return FocusedPane(browser).path; };
     auto there = [&] { return OtherPane(browser).path; };
     auto name = [&] { return SelectedName(FocusedPane(browser)); };
+    auto marks = [&] { return FocusedPane(browser).markCount > 0; };
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
     if (fired[A] && select)
         ApplyRelist(browser, LaunchCommand(here(), name()));
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
-    if (fired[B] && select)
+    if (fired[B] && select && marks())
+        RunOnMarks(browser, BatchOperation::Delete);
+    else if (fired[B] && select)
         ApplyRelist(browser, DeleteCommand(here(), name()));
-    if (fired[Y] && !select)
+    if (fired[Y] && !select && marks())
+        RunOnMarks(browser, BatchOperation::Copy);
+    else if (fired[Y] && !select)
         ApplyRelist(browser, CopyCommand(here(), name(), there()));
     if (fired[Y] && select)
         ApplyRelist(browser, MakeDirectory(here()));
-    if (fired[X] && !select)
+    if (fired[X] && !select && marks())
+        RunOnMarks(browser, BatchOperation::Move);
+    else if (fired[X] && !select)
         ApplyRelist(browser, MoveCommand(here(), name(), there()));
     if (fired[X] && select)
         ApplyRelist(browser, RenameSelected(here(), name()));
@@ -174,6 +194,7 @@ void StartBrowser(Browser& browser) {
     left.entryCount = static_cast<int>(left.entries.size());
     left.cursorRow = 0;
     left.topIndex = 0;
+    ClearMarks(left);
     browser.panes[1] = left;
     browser.focusedPane = 0;
     RedrawPending = true;
@@ -225,6 +246,10 @@ FrameResult RunFrame(Browser& browser) {
     }
     if ((fired[L] || fired[R]) && !select)
         RedrawPending = true;
+    // Start fires on every poll while held, so that Select and Start quit in
+    // either order; a mark is made once per press.
+    if (JustPressed(Start) && !select)
+        ToggleMark(FocusedPane(browser));
 
     RunCommands(browser, fired);
     // A quit request that came while a command ran ends the program now.

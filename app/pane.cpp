@@ -1,6 +1,7 @@
 #include "app/pane.h"
 
 #include "dialogs/message.h"
+#include "fileops/commands.h"
 #include "screen/display.h"
 #include "screen/row_cache.h"
 
@@ -18,6 +19,13 @@ namespace {
 
 constexpr int RowWidth = 155;
 
+// A marked row has a sign before its name and its own text colour: dark red
+// on the white and grey rows, yellow on the red and blue cursor rows, each
+// far from the black of the other rows on the same background.
+const char* const MarkSign = "+ ";
+const SDL_Color MarkInk = {176, 0, 0, 0};
+const SDL_Color MarkOnCursor = {255, 255, 0, 0};
+
 int RowY(int k) {
     return 3 + (k + 1) * (LineHeight + 1);
 }
@@ -26,13 +34,17 @@ int ShownRows(const Pane& pane) {
     return std::min(pane.entryCount - 1, VisibleRows) + 1;
 }
 
+// The text of window row k: the mark's sign, if any, and the name.
+std::string RowText(const Pane& pane, int k) {
+    int index = pane.topIndex + k;
+    std::string text = IsMarked(pane, index) ? MarkSign : "";
+    return text + pane.entries[index];
+}
+
 void DrawRow(const Pane& pane, int x, bool focused, int k) {
-    SDL_Color background;
-    if (k == pane.cursorRow)
-        background = focused ? Red : Blue;
-    else
-        background = focused ? White : Grey;
-    DrawShaded(MainFont, pane.entries[pane.topIndex + k], Black, background, x, RowY(k), RowWidth,
+    int index = pane.topIndex + k;
+    RowLook look = LookOfRow(IsMarked(pane, index), k == pane.cursorRow, focused);
+    DrawShaded(MainFont, RowText(pane, k).c_str(), look.ink, look.paper, x, RowY(k), RowWidth,
                LineHeight);
 }
 
@@ -83,6 +95,7 @@ int ShowDirectory(Pane& pane, const std::string& path) {
     pane.entryCount = static_cast<int>(pane.entries.size());
     pane.cursorRow = 0;
     pane.topIndex = 0;
+    ClearMarks(pane);
     RedrawPending = true;
     return 1;
 }
@@ -93,6 +106,19 @@ void ChangeDirectory(Pane& pane, const std::string& target) {
 }
 
 } // namespace
+
+RowLook LookOfRow(bool marked, bool cursor, bool focused) {
+    RowLook look;
+    if (cursor)
+        look.paper = focused ? Red : Blue;
+    else
+        look.paper = focused ? White : Grey;
+    if (marked) {
+        look.sign = MarkSign;
+        look.ink = cursor ? MarkOnCursor : MarkInk;
+    }
+    return look;
+}
 
 std::string WorkingDirectory() {
     char cwd[PathMax];
@@ -153,6 +179,36 @@ void PageUp(Pane& pane) {
     pane.cursorRow = index - pane.topIndex;
 }
 
+void ToggleMark(Pane& pane) {
+    const char* entry = SelectedEntry(pane);
+    if (!entry || !MayActOn(entry))
+        return;
+    if (pane.marks.empty())
+        pane.marks.resize(pane.entryCount);
+    int index = pane.topIndex + pane.cursorRow;
+    pane.marks[index] = !pane.marks[index];
+    pane.markCount += pane.marks[index] ? 1 : -1;
+    MoveDown(pane);
+    RedrawPending = true;
+}
+
+bool IsMarked(const Pane& pane, int index) {
+    return static_cast<size_t>(index) < pane.marks.size() && pane.marks[index];
+}
+
+std::vector<std::string> MarkedNames(const Pane& pane) {
+    std::vector<std::string> names;
+    for (int i = 0; i < pane.entryCount; i++)
+        if (IsMarked(pane, i))
+            names.push_back(pane.entries[i]);
+    return names;
+}
+
+void ClearMarks(Pane& pane) {
+    pane.marks.clear();
+    pane.markCount = 0;
+}
+
 void EnterSelected(Pane& pane) {
     const char* entry = SelectedEntry(pane);
     if (!entry || !IsDirectoryEntry(entry))
@@ -183,7 +239,7 @@ PanePicture PictureOf(const Pane& pane, bool focused) {
     picture.focused = focused;
     picture.cursorRow = pane.cursorRow;
     for (int k = 0; k < ShownRows(pane); k++)
-        picture.rows.push_back(pane.entries[pane.topIndex + k]);
+        picture.rows.push_back(RowText(pane, k));
     return picture;
 }
 
@@ -195,7 +251,7 @@ void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown
     int lastChanged = -2;
     for (int k = 0; k < std::max(rows, drawn); k++) {
         bool wanted = k < rows;
-        const char* name = wanted ? pane.entries[pane.topIndex + k] : nullptr;
+        std::string name = wanted ? RowText(pane, k) : std::string();
         bool same = wanted == (k < drawn);
         if (same && wanted)
             same = shown.rows[k] == name && (k == pane.cursorRow) == (k == shown.cursorRow) &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/listing.h"
+#include "screen/display.h"
 
 #include <SDL.h>
 
@@ -15,6 +16,10 @@ struct Pane {
     int cursorRow = 0;  // 0 to VisibleRows
     int topIndex = 0;   // index of the entry in the window's first row
     EntryList entries;
+    // The marks by entry index: empty until the first mark, and dropped
+    // whenever the pane is listed, so that none carries into another listing.
+    std::vector<bool> marks;
+    int markCount = 0;
 };
 
 // Set when the end of the frame must clear the screen and draw both panes.
@@ -49,6 +54,24 @@ void PageUp(Pane& pane);
 // "Error" popup with the reason, and the pane stays as it was.
 void EnterSelected(Pane& pane);
 void GoToParent(Pane& pane);
+
+// Start without Select: marks the selected entry, or takes its mark away,
+// and moves the cursor one row down. A name the commands refuse (one that
+// begins with "..") is not marked and the cursor stays.
+void ToggleMark(Pane& pane);
+bool IsMarked(const Pane& pane, int index);
+// The names of the marked entries as listed, in the pane's order.
+std::vector<std::string> MarkedNames(const Pane& pane);
+void ClearMarks(Pane& pane);
+
+// How one entry row is drawn: the sign before its name, its text colour and
+// its background, by its mark, the cursor and the pane's focus.
+struct RowLook {
+    const char* sign = "";
+    SDL_Color ink = Black;
+    SDL_Color paper = White;
+};
+RowLook LookOfRow(bool marked, bool cursor, bool focused);
 
 // Draws the pane's path and its visible rows at x.
 void DrawPane(const Pane& pane, int x, bool focused);

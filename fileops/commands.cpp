@@ -1,9 +1,7 @@
 #include "fileops/commands.h"
 
 #include "dialogs/message.h"
-#include "fileops/copy.h"
 #include "fileops/delete.h"
-#include "fileops/move.h"
 #include "screen/format.h"
 
 #include <unistd.h>
@@ -16,12 +14,6 @@ namespace {
 constexpr int QuestionWidth = 150;
 constexpr int QuestionHeight = 100;
 
-// False for the names the commands leave alone: none, the parent, and every
-// name that begins with "..".
-bool MayActOn(const std::string& name) {
-    return !name.empty() && name.compare(0, 2, "..") != 0;
-}
-
 // The pane's own directory may have become unreadable or unsearchable since
 // it was listed: then one popup says so, and the pane keeps what it shows.
 bool FolderUsable(const std::string& directory) {
@@ -31,7 +23,37 @@ bool FolderUsable(const std::string& directory) {
     return false;
 }
 
+// Runs a command's one entry as a batch of one.
+void RunOne(BatchOperation operation, const std::string& directory, const std::string& name,
+            const std::string& otherDirectory) {
+    Batch batch{operation, directory, otherDirectory, {}};
+    RunBatchEntry(batch, name);
+}
+
+std::string DeleteQuestion(const std::vector<std::string>& names) {
+    if (names.size() == 1)
+        return Format(TextBufferSize, "delete \"%s\"  Ok?", names[0].c_str());
+    return Format(TextBufferSize, "delete %d entries  Ok?", static_cast<int>(names.size()));
+}
+
+// What a batch has listed again after it ran, as the single commands do.
+Relist Changed(BatchOperation operation) {
+    switch (operation) {
+    case BatchOperation::Copy:
+        return Relist::Other;
+    case BatchOperation::Move:
+        return Relist::Both;
+    case BatchOperation::Delete:
+        return Relist::Focused;
+    }
+    return Relist::Nothing;
+}
+
 } // namespace
+
+bool MayActOn(const std::string& name) {
+    return !name.empty() && name.compare(0, 2, "..") != 0;
+}
 
 Relist DeleteCommand(const std::string& directory, const std::string& name) {
     if (!MayActOn(name) || !FolderUsable(directory))
@@ -48,8 +70,7 @@ Relist CopyCommand(const std::string& directory, const std::string& name,
                    const std::string& otherDirectory) {
     if (!MayActOn(name) || directory == otherDirectory || !FolderUsable(directory))
         return Relist::Nothing;
-    printf("copy: %s from %s to %s\n", name.c_str(), directory.c_str(), otherDirectory.c_str());
-    CopyEntry(otherDirectory, directory, name);
+    RunOne(BatchOperation::Copy, directory, name, otherDirectory);
     return Relist::Other;
 }
 
@@ -57,7 +78,23 @@ Relist MoveCommand(const std::string& directory, const std::string& name,
                    const std::string& otherDirectory) {
     if (!MayActOn(name) || directory == otherDirectory || !FolderUsable(directory))
         return Relist::Nothing;
-    printf("move: %s from %s to %s\n", name.c_str(), directory.c_str(), otherDirectory.c_str());
-    MoveEntry(otherDirectory, directory, name);
+    RunOne(BatchOperation::Move, directory, name, otherDirectory);
     return Relist::Both;
+}
+
+Relist BatchCommand(BatchOperation operation, const std::string& directory,
+                    const std::vector<std::string>& names, const std::string& otherDirectory) {
+    for (const std::string& name : names)
+        if (!MayActOn(name))
+            return Relist::Nothing;
+    bool delete_ = operation == BatchOperation::Delete;
+    if (names.empty() || (!delete_ && directory == otherDirectory) || !FolderUsable(directory))
+        return Relist::Nothing;
+    if (delete_ && !AskConfirm(QuestionWidth, QuestionHeight, DeleteQuestion(names).c_str()))
+        return Relist::Nothing;
+    Batch batch{operation, directory, otherDirectory, {}};
+    if (!CheckBatch(batch, names))
+        return Relist::Nothing;
+    RunBatch(batch, names);
+    return Changed(operation);
 }

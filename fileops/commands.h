@@ -1,8 +1,14 @@
 #pragma once
 
+#include "fileops/batch.h"
 #include "fs/listing.h"
 
 #include <string>
+#include <vector>
+
+// False for the names the commands leave alone: none, the parent, and every
+// name that begins with "..". Such names cannot be marked either.
+bool MayActOn(const std::string& name);
 
 // The browser's commands on the focused pane's selected entry. Each gets the
 // focused pane's directory, the entry's name as listed (empty when the pane
@@ -27,3 +33,15 @@ Relist CopyCommand(const std::string& directory, const std::string& name,
 // again, the other one first.
 Relist MoveCommand(const std::string& directory, const std::string& name,
                    const std::string& otherDirectory);
+
+// Y, X and Select+B on the marked entries of the focused pane: copies, moves
+// or deletes every one of the names, in their order, as the commands above
+// do one. Nothing is done, and Relist::Nothing returned, when a copy or move
+// has both panes in one directory, when the delete's one question ("delete
+// %d entries  Ok?", or the single command's for one name) is not answered
+// with Ok, or when CheckBatch refuses the batch. Otherwise each entry prints
+// its line as it starts, the first failure (or a stop) ends the batch with
+// what was done staying done, and the panes are listed again as after the
+// single command.
+Relist BatchCommand(BatchOperation operation, const std::string& directory,
+                    const std::vector<std::string>& names, const std::string& otherDirectory);

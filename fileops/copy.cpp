@@ -1,49 +1,33 @@
 #include "fileops/copy.h"
 
 #include "dialogs/message.h"
-#include "fileops/progress.h"
 #include "fileops/report.h"
 #include "input/buttons.h"
 
-namespace {
-
-// The popup of one command, fed by the copy as it goes, and the buttons read
-// at each of the copy's questions.
-struct ProgressObserver {
-    CopyingPopup popup;
-    Observer observer;
-    bool asked = false; // the copy asked at least once: it ran
-    bool stoppedByB = false;
-
-    explicit ProgressObserver(const char* title) {
-        popup.title = title;
-        observer.fileStarted = [this](const std::string& source, off_t size) {
-            PopupFileStarted(popup, source, size);
-        };
-        observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
-        observer.goOn = [this] {
-            asked = true;
-            // A quit request (at power-off, say) does not wait for the copy.
-            if (PollQuitRequest())
-                return false;
-            // The browser acts on the fired flags of its own frame's poll, so
-            // polling here starts no command; a B held since before the copy
-            // is no new press and stops nothing.
-            PollButtons();
-            stoppedByB = ButtonState.fired[B] != 0;
-            return !stoppedByB;
-        };
-    }
-    ProgressObserver(const ProgressObserver&) = delete;
-    ProgressObserver& operator=(const ProgressObserver&) = delete;
-};
-
-} // namespace
+ProgressObserver::ProgressObserver(const char* title) {
+    popup.title = title;
+    observer.fileStarted = [this](const std::string& source, off_t size) {
+        PopupFileStarted(popup, source, size);
+    };
+    observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
+    observer.goOn = [this] {
+        asked = true;
+        // A quit request (at power-off, say) does not wait for the copy.
+        if (PollQuitRequest())
+            return false;
+        // The browser acts on the fired flags of its own frame's poll, so
+        // polling here starts no command; a B held since before the copy is
+        // no new press and stops nothing.
+        PollButtons();
+        stoppedByB = ButtonState.fired[B] != 0;
+        return !stoppedByB;
+    };
+}
 
 const CopyWords CopyingWords = {CopyingTitle, "Copy", "copy stopped"};
 
-int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation) {
-    ProgressObserver shown(words.popupTitle);
+int RunCopyingBehind(ProgressObserver& shown, const CopyWords& words,
+                     const std::function<Failure(const Observer&)>& operation) {
     Failure failure = operation(shown.observer);
     // The popup ends on the last file's picture, also behind a message.
     ShowPopup(shown.popup);
@@ -55,9 +39,20 @@ int RunCopying(const CopyWords& words, const std::function<Failure(const Observe
     return result;
 }
 
+int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation) {
+    ProgressObserver shown(words.popupTitle);
+    return RunCopyingBehind(shown, words, operation);
+}
+
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
-    return RunCopying(CopyingWords, [&](const Observer& observer) {
+    ProgressObserver shown;
+    return CopyEntryBehind(destinationDirectory, sourceDirectory, name, shown);
+}
+
+int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, ProgressObserver& shown) {
+    return RunCopyingBehind(shown, CopyingWords, [&](const Observer& observer) {
         return CopyTree(destinationDirectory, sourceDirectory, name, observer);
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/copy.h"
+#include "fileops/progress.h"
 
 #include <functional>
 #include <string>
@@ -12,11 +13,29 @@
 // ended, the buttons are waited for to be let go, so that the B that stopped
 // it, or one pressed as it ended, does not also go up a folder in the browser.
 
+// The popup of one command, fed by the copy as it goes, and the buttons read
+// at each of the copy's questions. The entries of a batch share one, so that
+// its frame is drawn once and a B stops the whole batch.
+struct ProgressObserver {
+    CopyingPopup popup;
+    Observer observer;
+    bool asked = false; // the copy asked at least once: it ran
+    bool stoppedByB = false;
+
+    ProgressObserver() : ProgressObserver(CopyingTitle) {}
+    explicit ProgressObserver(const char* title);
+    ProgressObserver(const ProgressObserver&) = delete;
+    ProgressObserver& operator=(const ProgressObserver&) = delete;
+};
+
 // Copies sourceDirectory/name into destinationDirectory (see CopyTree).
 // Returns 1 when everything was copied, 0 after the first failure, which it
 // has reported; then, as after a stop, nothing of the copy is left.
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);
+// The same behind the given popup.
+int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, ProgressObserver& shown);
 
 // Copies the bytes of the regular file source into a new file destination,
 // behind the "Copying" popup. Returns 1 when every byte was written and the new
@@ -35,3 +54,6 @@ extern const CopyWords CopyingWords;
 // Runs an operation that may copy (it is handed the observer to copy with)
 // the way CopyEntry runs CopyTree. Returns what ReportOutcome does.
 int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation);
+// The same behind the given popup.
+int RunCopyingBehind(ProgressObserver& shown, const CopyWords& words,
+                     const std::function<Failure(const Observer&)>& operation);

@@ -71,6 +71,10 @@ void PollButtons() {
     }
 }
 
+bool JustPressed(Button button) {
+    return ButtonState.current[button] && !ButtonState.previous[button];
+}
+
 void WaitButtonsReleased() {
     for (;;) {
         PollButtons();

@@ -52,6 +52,12 @@ extern Buttons ButtonState;
 // pump SDL events: the caller does that once between two polls.
 void PollButtons();
 
+// True when the latest poll found the button down and the poll before it up:
+// once per press whatever the button's mode. Start stays a Level button, so
+// that Select and Start quit in whichever order they go down, and is read
+// with this where it must act once per press.
+bool JustPressed(Button button);
+
 // Polls until no button fires, then throws away every pending SDL event but
 // a quit request, which it keeps. Returns at once on a quit request.
 void WaitButtonsReleased();

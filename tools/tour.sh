@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up select launch file_info disk_info mkdir rename copy move delete quit"
+steps="start demo down enter up marks select launch file_info disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -76,6 +76,33 @@ step_up() {
     press B
     wait_for_line "chdir: $demo"
     shot up
+}
+
+# Start marks the selected entry and steps down; Y, X and Select with B then
+# act on the marked entries. Both panes carry marks, each with one under its
+# cursor, so that the picture shows a marked row on all four backgrounds.
+# Listing a pane again takes its marks away, which leaves both as they were.
+step_marks() {
+    press Right
+    press Down
+    press Down
+    press Start # Music/
+    press Start # Pictures/
+    press Up
+    press Left
+    move_to backup.sh "$demo"
+    press Start
+    press Down
+    press Start # notes.txt
+    press Start # readme.md
+    press Up
+    shot marks
+    for pane in Left Right; do
+        press "$pane"
+        go_up "$demo"
+        enter "$(basename "$demo")" "$(dirname "$demo")"
+    done
+    press Left
 }
 
 # While Select is held the help bar shows the second set of commands.

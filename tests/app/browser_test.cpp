@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <string>
 
@@ -134,6 +135,126 @@ TEST_F(BrowserTest, QuitsOnStartWithSelectOrOnAQuitEvent) {
     EXPECT_EQ(Frames(KeyScript().Hold({Select}, 2).Hold({Select, Start})), FrameResult::Quit);
 
     EXPECT_EQ(Frames(KeyScript().Quit().Idle()), FrameResult::Quit);
+}
+
+TEST_F(BrowserTest, StartMarksTheSelectedEntryOncePerPressAndStepsDown) {
+    for (const char* f : {"a", "b", "c"})
+        dir.File(f);
+    Open();
+    Frames(KeyScript().Idle());
+    // "../" is refused: no mark, no step, no redraw.
+    Scribble();
+    Frames(KeyScript().Hold({Start}, 3).Idle());
+    EXPECT_EQ(left().markCount, 0);
+    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_TRUE(Scribbled());
+
+    // Held for 40 polls, Start marks once and steps once; only the rows that
+    // changed are drawn again, so the mark far from them stays.
+    Frames(KeyScript().Press({Down}).Hold({Start}, 40).Idle());
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(SelectedName(left()), "b");
+    EXPECT_TRUE(Scribbled());
+
+    // On the last entry the mark is made and the cursor stays.
+    Frames(KeyScript().Press({Down}).Press({Start}));
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(SelectedName(left()), "c");
+
+    // A second press takes the mark away, and steps on all the same.
+    Frames(KeyScript().Press({Up}).Press({Up}).Press({Start}));
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(left().markCount, 1);
+    EXPECT_EQ(SelectedName(left()), "b");
+    EXPECT_EQ(right().markCount, 0);
+
+    // With Select held first, or going down with it, Start quits and marks nothing.
+    output.clear();
+    EXPECT_EQ(Frames(KeyScript().Hold({Select}).Hold({Select, Start})), FrameResult::Quit);
+    EXPECT_EQ(Frames(KeyScript().Idle().Hold({Start, Select})), FrameResult::Quit);
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(SelectedName(left()), "b");
+    EXPECT_EQ(output, "");
+}
+
+TEST_F(BrowserTest, MarksGoWhenThePaneIsListedAgain) {
+    dir.Dir("sub");
+    dir.File("file");
+    Open();
+    auto markBoth = [&] {
+        Frames(KeyScript().Idle().Press({Down}).Press({Start}).Press({Start}).Press({Up}));
+        ASSERT_EQ(MarkedNames(left()), (std::vector<std::string>{"sub/", "file"}));
+    };
+    markBoth();
+    Frames(KeyScript().Press({A})); // into sub/
+    EXPECT_EQ(left().markCount, 0);
+    EXPECT_FALSE(IsMarked(left(), 1));
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{}));
+
+    markBoth();
+    RefreshPane(left());
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{}));
+
+    // The other pane's marks stay while the focused one moves on.
+    markBoth();
+    Frames(KeyScript().Press({Right}).Press({Down}).Press({A}));
+    EXPECT_EQ(right().path, dir / "sub");
+    EXPECT_EQ(MarkedNames(left()), (std::vector<std::string>{"sub/", "file"}));
+}
+
+// True when some pixel of the box is within a few steps of the colour in
+// each component: the cores of glyphs, which a 16-bit screen rounds.
+bool AnyNear(int x, int y, int width, int height, SDL_Color colour) {
+    Rgb want = OnScreen(colour);
+    for (int j = y; j < y + height; j++)
+        for (int i = x; i < x + width; i++) {
+            Rgb p = PixelAt(i, j);
+            if (abs(p.r - want.r) <= 12 && abs(p.g - want.g) <= 12 && abs(p.b - want.b) <= 12)
+                return true;
+        }
+    return false;
+}
+
+// Each of the four backgrounds shows a marked row in its own text colour,
+// with the sign before the name.
+TEST_F(BrowserTest, MarkedRowsStandOutOnEveryBackground) {
+    dir.File("a");
+    dir.File("b");
+    Open();
+    KeyScript markBoth = KeyScript().Press({Down}).Press({Start}).Press({Start}).Press({Up});
+    Frames(KeyScript().Press({Right}));
+    Frames(markBoth);
+    Frames(KeyScript().Press({Left}));
+    Frames(markBoth);
+    ASSERT_EQ(MarkedNames(left()).size(), 2u);
+    ASSERT_EQ(MarkedNames(right()).size(), 2u);
+    auto rowY = [](int k) { return 3 + (k + 1) * (LineHeight + 1); };
+    int width, height; // of the shortest row, which the background covers
+    ASSERT_EQ(TTF_SizeUTF8(MainFont, "../", &width, &height), 0);
+    struct Case {
+        const char* what;
+        int x, row;
+        bool cursor, focused;
+    } cases[] = {
+        {"focused, under the cursor", 2, 1, true, true},
+        {"focused", 2, 2, false, true},
+        {"unfocused, under the cursor", 163, 1, true, false},
+        {"unfocused", 163, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowLook plain = LookOfRow(false, c.cursor, c.focused);
+        RowLook marked = LookOfRow(true, c.cursor, c.focused);
+        EXPECT_STRNE(marked.sign, "");
+        EXPECT_EQ(ToRgb(marked.paper), ToRgb(plain.paper));
+        EXPECT_EQ(PixelAt(c.x, rowY(c.row)), OnScreen(marked.paper));
+        EXPECT_TRUE(AnyNear(c.x, rowY(c.row), width, LineHeight, marked.ink));
+        EXPECT_FALSE(AnyNear(c.x, rowY(c.row), width, LineHeight, plain.ink));
+    }
+    // The unmarked "../" rows keep the plain ink.
+    EXPECT_TRUE(AnyNear(2, rowY(0), width, LineHeight, Black));
+    EXPECT_FALSE(AnyNear(2, rowY(0), width, LineHeight, LookOfRow(true, false, true).ink));
 }
 
 TEST_F(BrowserTest, AEntersTheSelectedDirectoryAndBGoesUp) {
@@ -265,7 +386,7 @@ TEST_F(BrowserTest, FramesThatChangeNothingLeaveTheScreenAlone) {
     };
     auto marked = [] { return PixelAt(5, 233) == Rgb{0, 255, 0}; };
     markHelpBar();
-    Frames(KeyScript().Idle(5).Hold({Start}, 5));
+    Frames(KeyScript().Idle(5).Hold({Start}, 5)); // on "../", which cannot be marked
     EXPECT_TRUE(marked());
     Frames(KeyScript().Hold({Select}));
     EXPECT_FALSE(marked());
@@ -277,6 +398,15 @@ TEST_F(BrowserTest, FramesThatChangeNothingLeaveTheScreenAlone) {
     markHelpBar();
     Frames(KeyScript().Press({Down}).Press({A})); // A on a file does nothing, yet counts
     EXPECT_FALSE(marked());
+    markHelpBar();
+    Frames(KeyScript().Hold({Start}, 5)); // marks the file: its row is drawn, not the bar
+    EXPECT_TRUE(marked());
+    markHelpBar();
+    Frames(KeyScript().Hold({Start}, 5)); // pressed again on the last entry: unmarks it
+    EXPECT_TRUE(marked());
+    markHelpBar();
+    Frames(KeyScript().Idle(5));
+    EXPECT_TRUE(marked());
 }
 
 // After every frame the window shows all of Screen (each pixel that changed

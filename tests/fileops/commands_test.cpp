@@ -51,6 +51,26 @@ class CommandsTest : public testing::Test {
         ASSERT_EQ(SelectedName(pane), name);
     }
 
+    // Marks the entries of the pane, listed afresh, with Start on each.
+    void Mark(Pane& pane, const std::vector<std::string>& names) {
+        RefreshPane(pane);
+        for (const std::string& name : names) {
+            for (int i = 0; i < pane.entryCount; i++)
+                if (pane.entries[i] == name)
+                    pane.cursorRow = i;
+            ASSERT_EQ(SelectedName(pane), name);
+            ToggleMark(pane);
+        }
+        ASSERT_EQ(pane.markCount, static_cast<int>(names.size()));
+    }
+    // The lines of a copy or move of the names from the left pane to the right.
+    std::string Lines(const char* verb, const std::vector<std::string>& names) {
+        std::string lines;
+        for (const std::string& name : names)
+            lines += std::string(verb) + ": " + name + " from " + Left() + " to " + Right() + "\n";
+        return lines;
+    }
+
     // One frame whose poll holds the first buttons, then the given polls,
     // after which every popup is recorded and answered with A. The screen
     // carries a mark that only a redraw of the panes wipes out.
@@ -203,6 +223,156 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_EQ(left().cursorRow, 0);
     EXPECT_EQ(right().cursorRow, 0);
     EXPECT_EQ(ReadFile(Left() + "/x"), "mine");
+}
+
+TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
+    dir.Dir("left/sub/inner");
+    dir.File("left/sub/inner/deep", "deep");
+    for (const char* name : {"a", "b", "c", "d"})
+        dir.File(std::string("left/") + name, name);
+    Mark(left(), {"c", "sub/", "a"});
+    Outcome out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, Lines("copy", {"sub/", "a", "c"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/", "a", "c"}));
+    EXPECT_EQ(ReadFile(Right() + "/sub/inner/deep"), "deep");
+    EXPECT_EQ(ReadFile(Right() + "/a"), "a");
+    EXPECT_EQ(ReadFile(Right() + "/c"), "c");
+    EXPECT_EQ(left().markCount, 0);
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
+    EXPECT_TRUE(redrawn);
+
+    Mark(left(), {"d", "b"});
+    out = Frame({{X}});
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, Lines("move", {"b", "d"}));
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "sub/", "a", "c"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
+    EXPECT_EQ(ReadFile(Right() + "/d"), "d");
+    EXPECT_EQ(left().markCount, 0);
+}
+
+TEST_F(CommandsTest, DeleteAsksOnceForAllTheMarkedEntries) {
+    for (const char* name : {"a", "b", "c"})
+        dir.File(std::string("left/") + name);
+    Mark(left(), {"a", "c"});
+    Outcome out = Frame({{Select, B}}); // the recorder answers A: Cancel
+    EXPECT_TRUE(ShowedMessages(out, {Question("delete 2 entries  Ok?")}));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(left().markCount, 2); // kept for another try
+    EXPECT_FALSE(redrawn);
+
+    out = Frame(DeleteConfirmed);
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, "delete: a\ndelete: c\n");
+    EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "b"}));
+    EXPECT_EQ(left().markCount, 0);
+
+    // One mark asks as the command on the selected entry does.
+    Mark(left(), {"b"});
+    out = Frame({{Select, B}});
+    EXPECT_TRUE(ShowedMessages(out, {Question("delete \"b\"  Ok?")}));
+    EXPECT_TRUE(Exists(Left() + "/b"));
+}
+
+// The names are checked against the other directory before anything is
+// written: one that is taken there, a dangling link too, refuses the whole
+// batch. The marks stay for another try.
+TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
+    for (const char* name : {"a", "b", "c"})
+        dir.File(std::string("left/") + name, name);
+    struct Case {
+        const char* what;
+        Button button;
+        bool danglingLink;
+    } cases[] = {
+        {"copy onto a file", Y, false},
+        {"move onto a dangling link", X, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir other;
+        if (c.danglingLink)
+            other.Link("nowhere", "b");
+        else
+            other.File("b", "theirs");
+        Show(right(), other.Path());
+        Mark(left(), {"a", "b", "c"});
+        Outcome out = Frame({{c.button}});
+        EXPECT_TRUE(ShowedMessages(out, {WithPath(other / "b" + " already exists")}));
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(redrawn);
+        EXPECT_EQ(left().markCount, 3);
+        EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a", "b", "c"}));
+        EXPECT_FALSE(Exists(other / "a"));
+        EXPECT_FALSE(Exists(other / "c"));
+        if (!c.danglingLink) {
+            EXPECT_EQ(ReadFile(other / "b"), "theirs");
+        }
+    }
+    // Both panes in one directory: nothing, as for the selected entry.
+    Show(right(), Left());
+    Mark(left(), {"a"});
+    Outcome out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(left().markCount, 1);
+}
+
+// An entry that fails ends the batch there, its path named; the entries
+// before it stay done, those after it are not touched, and the marks go.
+TEST_F(CommandsTest, TheFirstFailureStopsTheBatch) {
+    struct Case {
+        const char* what;
+        std::vector<Held> polls;
+        std::string lines;
+        bool sourceKept, copied; // of "a", the entry done before the failure
+    } cases[] = {
+        {"copy", {{Y}}, Lines("copy", {"a", "b"}), true, true},
+        {"move", {{X}}, Lines("move", {"a", "b"}), false, true},
+        {"delete", DeleteConfirmed, "delete: a\ndelete: b\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"a", "b", "c"})
+            dir.File(std::string("left/") + name, name);
+        Show(right(), Right());
+        Mark(left(), {"a", "b", "c"});
+        ASSERT_EQ(unlink((Left() + "/b").c_str()), 0); // gone since it was listed
+        Outcome out = Frame(c.polls);
+        EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/b")}));
+        EXPECT_EQ(output, c.lines);
+        EXPECT_EQ(Exists(Left() + "/a"), c.sourceKept);
+        EXPECT_EQ(Exists(Right() + "/a"), c.copied);
+        EXPECT_TRUE(Exists(Left() + "/c"));
+        EXPECT_FALSE(Exists(Right() + "/c"));
+        EXPECT_EQ(left().markCount, 0);
+        unlink((Left() + "/a").c_str());
+        unlink((Right() + "/a").c_str());
+    }
+}
+
+// A quit request that comes while one entry of a batch is moved ends the
+// batch before the next entry, and then the program.
+TEST_F(CommandsTest, AQuitRequestStopsABatchBetweenEntries) {
+    for (const char* name : {"a", "b", "c"})
+        dir.File(std::string("left/") + name);
+    Mark(left(), {"a", "b", "c"});
+    ScopedKernelCalls calls({KernelCopyRange, [](const char* from, const char* to) {
+                                 SDL_Event quit = {};
+                                 quit.type = SDL_QUIT;
+                                 SDL_PushEvent(&quit);
+                                 return KernelRenameNoReplace(from, to);
+                             }});
+    StdoutCapture out;
+    {
+        ScopedScript play(KeyScript().Hold({X}).Idle(5));
+        EXPECT_EQ(RunFrame(browser), FrameResult::Quit);
+    }
+    EXPECT_EQ(out.Text(), Lines("move", {"a"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "a"}));
+    EXPECT_TRUE(Exists(Left() + "/b"));
+    EXPECT_TRUE(Exists(Left() + "/c"));
 }
 
 // A quit request during a command ends the program after it, never waiting

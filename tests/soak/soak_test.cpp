@@ -77,8 +77,10 @@ Held NextState(Soak& soak) {
     if (soak.browserPoll) {
         soak.browserPoll = false;
         // A and B act on the pane and entry as they are after this frame's
-        // moves; take them only in a frame without moves.
-        bool moves = Has(state, Up) || Has(state, Down) || Has(state, Left) || Has(state, Right);
+        // moves, Start's step down after a mark among them; take them only
+        // in a frame without moves.
+        bool moves = Has(state, Up) || Has(state, Down) || Has(state, Left) || Has(state, Right) ||
+                     Has(state, Start);
         const Pane& pane = soak.browser->panes[soak.browser->focusedPane];
         std::string entry = SelectedName(pane);
         bool atTop = pane.path == soak.top;

@@ -1,0 +1,44 @@
+#include "fileops/batch.h"
+
+#include "engine/batch.h"
+#include "fileops/delete.h"
+#include "fileops/move.h"
+#include "fileops/report.h"
+
+#include <cstdio>
+
+int CheckBatch(const Batch& batch, const std::vector<std::string>& names) {
+    if (batch.operation == BatchOperation::Delete)
+        return 1;
+    return ReportOutcome(CheckNamesFree(batch.otherDirectory, names));
+}
+
+int RunBatchEntry(Batch& batch, const std::string& name) {
+    const char* here = batch.directory.c_str();
+    const char* there = batch.otherDirectory.c_str();
+    switch (batch.operation) {
+    case BatchOperation::Copy:
+        printf("copy: %s from %s to %s\n", name.c_str(), here, there);
+        return CopyEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown);
+    case BatchOperation::Move:
+        printf("move: %s from %s to %s\n", name.c_str(), here, there);
+        return MoveEntry(batch.otherDirectory, batch.directory, name);
+    case BatchOperation::Delete:
+        printf("delete: %s\n", name.c_str());
+        return DeleteEntry(batch.directory, name);
+    }
+    return 0;
+}
+
+int RunBatch(Batch& batch, const std::vector<std::string>& names) {
+    int done = 0;
+    for (const std::string& name : names) {
+        // Asked between entries, since a move or a delete asks nothing itself.
+        if (done > 0 && !GoOn(batch.shown.observer))
+            break;
+        if (!RunBatchEntry(batch, name))
+            break;
+        done++;
+    }
+    return done;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "fileops/copy.h"
+
+#include <string>
+#include <vector>
+
+// One command over entries of one directory, run one entry after the other:
+// the marked entries of a pane go through it in the pane's order, and the
+// copy and move of the selected entry run it as a batch of one.
+
+enum class BatchOperation { Copy, Move, Delete };
+
+struct Batch {
+    BatchOperation operation;
+    std::string directory;      // that holds the entries
+    std::string otherDirectory; // that copies and moves go into
+    ProgressObserver shown;     // the "Copying" popup of the whole batch
+};
+
+// What a batch checks before it writes anything: for a copy or a move, that
+// the other directory holds none of the names. Returns 1 when the batch may
+// run; 0 after an "Error" popup naming the first name that is taken.
+int CheckBatch(const Batch& batch, const std::vector<std::string>& names);
+
+// Runs the batch's operation on one entry: prints its "copy:", "move:" or
+// "delete:" line as it starts, runs it and reports a failure. Returns 1 to go
+// on with the next entry; 0 to stop the batch, when the entry failed or the
+// observer stopped it.
+int RunBatchEntry(Batch& batch, const std::string& name);
+
+// RunBatchEntry on each name in order, until one returns 0 or the observer
+// says to stop before the next. What was done stays done. Returns the number
+// of entries done.
+int RunBatch(Batch& batch, const std::vector<std::string>& names);
