@@ -85,22 +85,59 @@ SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
     return need;
 }
 
+namespace {
+
+unsigned long long FragmentSize(const struct statvfs& fs) {
+    return fs.f_frsize ? fs.f_frsize : fs.f_bsize ? fs.f_bsize : 1;
+}
+
+// NoSpace with both figures when need bytes do not fit into what fs has free.
+Failure Compare(const struct statvfs& fs, unsigned long long need, const std::string& name) {
+    unsigned long long unit = FragmentSize(fs);
+    unsigned long long available = static_cast<unsigned long long>(fs.f_bavail) * unit;
+    if (fs.f_bavail != 0 && available / fs.f_bavail != unit)
+        available = std::numeric_limits<unsigned long long>::max();
+    if (need <= available)
+        return {};
+    Failure failure = Fail(FailureKind::NoSpace, name);
+    failure.needed = need;
+    failure.available = available;
+    return failure;
+}
+
+} // namespace
+
 Failure CheckSpace(int into, int from, const std::string& name, const struct stat& st,
                    const Observer& observer) {
     struct statvfs fs;
     if (FileSystemStatus(into, &fs) != 0)
         return {};
-    unsigned long long unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize ? fs.f_bsize : 1;
-    SpaceNeed need = NeededSpace(from, name, st, unit, observer);
+    SpaceNeed need = NeededSpace(from, name, st, FragmentSize(fs), observer);
     if (need.stopped)
         return Fail(FailureKind::Stopped, name);
-    unsigned long long available = static_cast<unsigned long long>(fs.f_bavail) * unit;
-    if (fs.f_bavail != 0 && available / fs.f_bavail != unit)
-        available = std::numeric_limits<unsigned long long>::max();
-    if (need.bytes <= available)
-        return {};
-    Failure failure = Fail(FailureKind::NoSpace, name);
-    failure.needed = need.bytes;
-    failure.available = available;
-    return failure;
+    return Compare(fs, need.bytes, name);
+}
+
+Failure CheckBatchSpace(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                        const std::vector<std::string>& names, bool acrossOnly,
+                        const Observer& observer) {
+    Fd into(open(destinationDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd from(open(sourceDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct statvfs fs;
+    struct stat at;
+    if (!into || !from || FileSystemStatus(into.get(), &fs) != 0 || fstat(into.get(), &at) != 0)
+        return {}; // each entry's own copy finds out
+    unsigned long long need = 0;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(from.get(), WithoutSlash(name).c_str(), &st, 0) != 0)
+            continue;
+        if (acrossOnly && st.st_dev == at.st_dev)
+            continue; // a rename, which takes no space
+        SpaceNeed one = NeededSpace(from.get(), name, st, FragmentSize(fs), observer);
+        if (one.stopped)
+            return Fail(FailureKind::Stopped, name);
+        need += one.bytes;
+    }
+    return Compare(fs, need, names.empty() ? std::string() : names.front());
 }

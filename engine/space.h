@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 // The bytes a copy of the entry name in the directory from (whose status, a
 // link followed, is st) takes on the file system of the directory into:
@@ -27,3 +28,11 @@ SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
 // failure when it fits or the file system does not tell its free space.
 Failure CheckSpace(int into, int from, const std::string& name, const struct stat& st,
                    const Observer& observer);
+
+// The same for a batch: what copies of all the names in sourceDirectory need
+// together, against what destinationDirectory's file system has free. With
+// acrossOnly (a batch of moves), only the entries on another file system than
+// the destination count, the others being renamed.
+Failure CheckBatchSpace(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                        const std::vector<std::string>& names, bool acrossOnly,
+                        const Observer& observer);

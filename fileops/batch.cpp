@@ -1,16 +1,22 @@
 #include "fileops/batch.h"
 
 #include "engine/batch.h"
+#include "engine/space.h"
 #include "fileops/delete.h"
 #include "fileops/move.h"
 #include "fileops/report.h"
 
 #include <cstdio>
 
-int CheckBatch(const Batch& batch, const std::vector<std::string>& names) {
+int CheckBatch(Batch& batch, const std::vector<std::string>& names) {
     if (batch.operation == BatchOperation::Delete)
         return 1;
-    return ReportOutcome(CheckNamesFree(batch.otherDirectory, names));
+    if (!ReportOutcome(CheckNamesFree(batch.otherDirectory, names)))
+        return 0;
+    // The whole batch must fit before its first entry is written.
+    return ReportOutcome(CheckBatchSpace(batch.otherDirectory, batch.directory, names,
+                                         batch.operation == BatchOperation::Move,
+                                         batch.shown.observer));
 }
 
 int RunBatchEntry(Batch& batch, const std::string& name) {

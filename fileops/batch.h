@@ -19,9 +19,10 @@ struct Batch {
 };
 
 // What a batch checks before it writes anything: for a copy or a move, that
-// the other directory holds none of the names. Returns 1 when the batch may
-// run; 0 after an "Error" popup naming the first name that is taken.
-int CheckBatch(const Batch& batch, const std::vector<std::string>& names);
+// the other directory holds none of the names, and that the whole batch fits
+// into its free space. Returns 1 when the batch may run; 0 after an "Error"
+// popup naming the first name that is taken, or what the batch needs.
+int CheckBatch(Batch& batch, const std::vector<std::string>& names);
 
 // Runs the batch's operation on one entry: prints its "copy:", "move:" or
 // "delete:" line as it starts, runs it and reports a failure. Returns 1 to go

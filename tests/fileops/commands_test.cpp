@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <string>
@@ -317,6 +318,31 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "");
     EXPECT_EQ(left().markCount, 1);
+}
+
+// The space check covers the whole batch: entries that fit one by one but
+// not together are refused before the first is written.
+TEST_F(CommandsTest, TheWholeBatchMustFitBeforeAnythingIsWritten) {
+    for (const char* name : {"a", "b", "c"})
+        dir.File(std::string("left/") + name, std::string(4096, 'x'));
+    KernelCalls space = {};
+    space.fileSystemStatus = [](int, struct statvfs* st) {
+        *st = {};
+        st->f_frsize = st->f_bsize = 4096;
+        st->f_bavail = st->f_bfree = 2; // room for two of the three
+        return 0;
+    };
+    ScopedKernelCalls calls(space);
+    Mark(left(), {"a", "b", "c"});
+    Outcome out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("needs 12K, 8.0K free")}));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(left().markCount, 3);
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../"}));
+    Mark(left(), {"b", "c"}); // two fit
+    out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(out, {}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "b", "c"}));
 }
 
 // An entry that fails ends the batch there, its path named; the entries
