@@ -77,19 +77,6 @@ mode_t ModeOf(const std::string& path) {
     return StatusOf(path).st_mode & 07777;
 }
 
-// The names in a directory, "." and ".." left out.
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string Described(const Failure& f) {
     return std::to_string(static_cast<int>(f.kind)) + " " + f.path + " | " + f.otherPath + " " +
            strerror(f.error);
@@ -315,7 +302,7 @@ TEST(FatCopy, RefusesWhatFatCannotHoldBeforeWritingAnything) {
             EXPECT_EQ(Described(failure), Described(c.expected));
         }
         EXPECT_FALSE(wrote);
-        EXPECT_EQ(Entries(dir / "to"), std::vector<std::string>{});
+        EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
         Failure failure = CopyTree(dir / "elsewhere", dir.Path(), c.name, Observer());
         EXPECT_FALSE(Failed(failure)) << Described(failure);
     }
@@ -367,7 +354,7 @@ TEST(FatCopy, GoesOnWithoutPermissionBitsButNotWithoutASpecialFile) {
         Failure failure = CopyTree(dir / "to", dir.Path(), "tree/", Observer());
         EXPECT_EQ(Described(failure), Described(c.expected));
         if (Failed(c.expected))
-            EXPECT_EQ(Entries(dir / "to"), std::vector<std::string>{});
+            EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
         else
             EXPECT_EQ(ReadFile(dir / "to/tree/sub/file"), "f");
     }

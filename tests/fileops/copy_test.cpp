@@ -73,19 +73,6 @@ mode_t Umask() {
     return mask;
 }
 
-// The names in a directory, "." and ".." left out, in byte order.
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A file of size bytes that is all hole.
 void MakeSparseFile(const std::string& path, off_t size) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -376,7 +363,7 @@ TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
     Outcome out = Copy("src/");
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("src/a/n\nNo such file or directory")}));
-    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(dir / "src/a/m"), "am");
 }
 
@@ -458,7 +445,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(
         ShowedMessages(out, {WithPath(dir / "src/a/back" + " leads back to " + dir / "src")}));
-    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{});
 
     ScratchDir other;
     other.Dir("src");
@@ -468,7 +455,7 @@ TEST_F(CopyTreeTest, DoesNotFollowALinkBackIntoTheCopy) {
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(
         out, {WithPath("can't copy " + other / "src/up" + " into " + dir / "out2/src")}));
-    EXPECT_EQ(Entries(dir / "out2"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(dir / "out2"), std::vector<std::string>{});
 }
 
 TEST_F(CopyTreeTest, ReportsAnEntryWhoseStatusCannotBeRead) {
@@ -502,7 +489,7 @@ TEST_F(CopyTreeTest, ReportsPermissionFailuresAsAUser) {
     ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("src/m\nPermission denied")}));
-    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{}); // no partial copy stays
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{}); // no partial copy stays
 
     out = RunUnprivileged([&] { return CopyEntry(dir / "locked", dir.Path(), "f"); });
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't create " + dir / "locked/f")}));
@@ -532,7 +519,7 @@ TEST_F(CopyTreeTest, BStopsTheCopyAtTheNextBlock) {
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {Titled("Copy", "copy stopped")}));
     EXPECT_EQ(copied, 2 * BlockSize);
-    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{"other"});
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{"other"});
     EXPECT_EQ(ReadFile(dir / "big"), bytes);
 }
 
@@ -577,7 +564,7 @@ TEST_F(CopyTreeTest, RefusesACopyThatDoesNotFitBeforeWritingAnything) {
         }
         EXPECT_EQ(out.result, 0);
         EXPECT_TRUE(ShowedMessages(out, {WithPath(c.message)}));
-        EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+        EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{});
     }
 }
 
@@ -593,7 +580,7 @@ TEST(CopySpace, OnASmallTmpfs) {
     Outcome out = RunRecorded([&] { return CopyEntry(fs.Path(), dir.Path(), "over"); });
     EXPECT_EQ(out.result, 0);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("needs 1.1M, 1.0M free")}));
-    EXPECT_EQ(Entries(fs.Path()), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(fs.Path()), std::vector<std::string>{});
     out = RunRecorded([&] { return CopyEntry(fs.Path(), dir.Path(), "fits"); });
     EXPECT_EQ(out.result, 1);
     EXPECT_TRUE(ShowedMessages(out, {}));
@@ -631,7 +618,7 @@ TEST_F(CopyTreeTest, CopiesADirectoryClosedToItsOwnerAsAUser) {
     GiveToUnprivileged(dir / "out2");
     out = RunUnprivileged([&] { return CopyEntry(dir / "out2", dir.Path(), "src/"); });
     EXPECT_TRUE(ShowedMessages(out, {WithPath("src/z\nPermission denied")}));
-    EXPECT_EQ(Entries(dir / "out2"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(dir / "out2"), std::vector<std::string>{});
 }
 
 // On FAT the first entry it cannot hold is named, with why, before anything
@@ -654,7 +641,7 @@ TEST_F(CopyTreeTest, NamesWhatFatCannotHold) {
     EXPECT_TRUE(ShowedMessages(out, {WithPath("src/song.mp3\non FAT the same name as Song.mp3")}));
     out = Copy("film");
     EXPECT_TRUE(ShowedMessages(out, {WithPath("film\n4 GiB or more: too large for FAT")}));
-    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{});
+    EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{});
     EXPECT_EQ(Copy("ok").result, 1);
 }
 

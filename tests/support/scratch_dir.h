@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A fresh directory under /tmp, removed with everything in it at the end.
 class ScratchDir {
@@ -27,3 +28,7 @@ class ScratchDir {
 // The whole contents of a file, or an empty text when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+
+// The names in a directory, "." and ".." left out, in byte order; none when
+// it cannot be read.
+std::vector<std::string> NamesIn(const std::string& path);
