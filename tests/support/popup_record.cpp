@@ -156,6 +156,7 @@ Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Hel
     SetInputHooks({RecordedKeys, RecordedDelay, ScriptedClock});
     PollButtons();
     PollButtons();
+    ForgetQuitRequest(); // one that an earlier test left
     Current.first = first;
     Current.next = 0;
     outcome.result = operation();
