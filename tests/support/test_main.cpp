@@ -1,3 +1,4 @@
+#include "input/buttons.h"
 #include "screen/display.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,15 @@ class GraphicsEnvironment : public testing::Environment {
     void TearDown() override { Shutdown(); }
 };
 
+// Each test starts without a quit request that an earlier one in the same
+// process left behind.
+class ForgetQuits : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        if (Screen)
+            ForgetQuitRequest();
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -26,5 +36,6 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
+    testing::UnitTest::GetInstance()->listeners().Append(new ForgetQuits);
     return RUN_ALL_TESTS();
 }
