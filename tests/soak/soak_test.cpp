@@ -181,7 +181,9 @@ TEST(Soak, RandomButtonsStayInTheSandboxAndEndCleanly) {
         SetInputHooks({SoakKeys, AdvanceClock, ScriptedClock});
         for (unsigned long frame = 0; frame < frames && escaped.empty(); frame++) {
             soak.browserPoll = true;
-            if (RunFrame(browser) == FrameResult::Quit)
+            // After a quit the browser starts afresh, as the program does,
+            // in the folder it was started in: the one it was in may be gone.
+            if (RunFrame(browser) == FrameResult::Quit && chdir(soak.top.c_str()) == 0)
                 StartBrowser(browser);
             for (const Pane& pane : browser.panes)
                 if (pane.path.compare(0, soak.top.size(), soak.top) != 0)
