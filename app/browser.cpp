@@ -164,12 +164,13 @@ void DrawPanes(const Browser& browser) {
 }
 
 void DrawHelpBar(HelpBar& bar, bool selectHeld) {
-    if (!bar.texts[0]) {
-        bar.texts[0] = RenderShaded(SmallFont, HelpText, Black, White);
-        bar.texts[1] = RenderShaded(SmallFont, SelectHelpText, Black, White);
-        for (const Surface& text : bar.texts)
-            if (text)
-                bar.width = std::max(bar.width, text->w);
+    // Each text is rendered when it is first shown: a start, which shows only
+    // the first, does not pay for the glyphs of the second.
+    Surface& text = bar.texts[selectHeld];
+    if (!text) {
+        text = RenderShaded(SmallFont, selectHeld ? SelectHelpText : HelpText, Black, White);
+        if (text)
+            bar.width = std::max(bar.width, text->w);
     }
     // In a proportional font the two texts differ in width: clear the wider
     // one's place first, so no tail of the other is left standing.

@@ -11,7 +11,7 @@
 // flip of an unchanged screen is what idling costs.
 struct HelpBar {
     Surface texts[2]; // without Select, with Select held
-    int width = 0;    // of the wider text
+    int width = 0;    // of the wider text rendered so far
     int shown = -1;   // the text on the screen: 0, 1, or -1 before the first
 };
 
