@@ -9,7 +9,7 @@
 // peak_kib is the peak resident memory of whoever copied: this process for
 // travok, the cp process for cp.
 //
-// Under callgrind, --collect-atstart=no --toggle-collect='RunCopy*' counts the
+// Under callgrind, --collect-atstart=no --toggle-collect='BenchCopy*' counts the
 // instructions of the copy alone, without SDL's start and end.
 
 #include "engine/copy.h"
@@ -59,8 +59,9 @@ int RunCp(const std::string& source, const std::string& destination) {
 enum class Who { Travok, Bare, Cp };
 
 // Kept out of line, so that callgrind can count from its entry to its return.
-__attribute__((noinline)) int RunCopy(Who who, const std::string& destination,
-                                      const std::string& sourceDirectory, const std::string& name) {
+__attribute__((noinline)) int BenchCopy(Who who, const std::string& destination,
+                                        const std::string& sourceDirectory,
+                                        const std::string& name) {
     switch (who) {
     case Who::Travok:
         return CopyEntry(destination, sourceDirectory, name);
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
         SetKernelCalls(calls);
     }
     double start = Now();
-    int ok = RunCopy(who, destination, sourceDirectory, name);
+    int ok = BenchCopy(who, destination, sourceDirectory, name);
     if (thenSync)
         sync();
     double seconds = Now() - start;

@@ -64,7 +64,7 @@ instructions() {
     rm -rf "$work/out"
     mkdir "$work/out"
     valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
-        --collect-atstart=no --toggle-collect='RunCopy*' \
+        --collect-atstart=no --toggle-collect='BenchCopy*' \
         "$bench" "$1" "$font" "$work/out" "$in" "$2" >/dev/null 2>&1 || {
         echo "bench: $1 failed on $2 under callgrind" >&2
         exit 1

@@ -102,10 +102,11 @@ void WaitAcknowledge() {
 
 bool QuitRequested() {
     // The buttons are read from the key state, so the pending events matter
-    // only for a quit request. (Peeking at the queue for SDL_QUIT alone with
+    // only for a quit request: they are taken off the queue as they are, with
+    // no pump of their own. (Peeking at the queue for SDL_QUIT alone with
     // SDL_PeepEvents upsets sdl12-compat's key state.)
     SDL_Event event;
-    while (!QuitSeen && SDL_PollEvent(&event))
+    while (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
         if (event.type == SDL_QUIT)
             QuitSeen = true;
     return QuitSeen;
