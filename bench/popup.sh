@@ -13,51 +13,13 @@
 #     the best times, and of the medians.
 # The inputs go to BENCH_DIR (default BUILD_DIR/bench-popup, removed at the end).
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd -P)
-build=$(cd "${1:-$root/build}" 2>/dev/null && pwd -P || echo "${1:-$root/build}")
-font=${FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
 rounds=${ROUNDS:-15}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    make -C "$root" build BUILD="$build" >/dev/null
-fi
-cmake --build "$build" --target travok_bench >/dev/null
-bench=$build/travok_bench
-
-work=${BENCH_DIR:-$build/bench-popup}
-rm -rf "$work"
-mkdir -p "$work/in"
-trap 'rm -rf "$work"' EXIT
-in=$work/in
-
-# tree NAME DIRECTORIES FILES SIZE: DIRECTORIES folders of FILES random files.
-tree() {
-    mkdir "$in/$1"
-    for d in $(seq -w 1 "$2"); do
-        mkdir "$in/$1/d$d"
-        head -c $(($3 * $4)) /dev/urandom | (cd "$in/$1/d$d" && split -b "$4" -a 3 -d - f)
-    done
-}
+work_name=bench-popup
+. "$(dirname "$0")/copy_common.sh"
 
 echo "bench: making the inputs in $work"
 tree small 20 100 4096
 tree tiny 100 200 1024
-
-# run WHO NAME: one copy of in/NAME into a fresh out/; sets secs.
-run() {
-    rm -rf "$work/out"
-    mkdir "$work/out"
-    sync
-    line=$("$bench" "$1" "$font" "$work/out" "$in" "$2" | grep '^seconds=') || {
-        echo "bench: $1 failed on $2" >&2
-        exit 1
-    }
-    diff -r "$in/$2" "$work/out/$2" >/dev/null || {
-        echo "bench: $1 copied $2 wrong" >&2
-        exit 1
-    }
-    secs=$(echo "$line" | sed 's/seconds=\([^ ]*\) .*/\1/')
-}
 
 # instructions WHO NAME: callgrind's count of the copy alone.
 instructions() {
@@ -70,10 +32,6 @@ instructions() {
         exit 1
     }
     sed -n 's/^summary: *\([0-9]*\).*/\1/p' "$work/callgrind.out"
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 best() {

@@ -12,35 +12,14 @@
 # sync and into a fresh destination; the figures are the medians. The inputs
 # go to BENCH_DIR (default BUILD_DIR/bench-work, removed at the end).
 set -eu
-root=$(cd "$(dirname "$0")/.." && pwd -P)
-build=$(cd "${1:-$root/build}" 2>/dev/null && pwd -P || echo "${1:-$root/build}")
-font=${FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
 rounds=${ROUNDS:-5}
-
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    make -C "$root" build BUILD="$build" >/dev/null
-fi
-cmake --build "$build" --target travok_bench >/dev/null
-bench=$build/travok_bench
-
-work=${BENCH_DIR:-$build/bench-work}
-rm -rf "$work"
-mkdir -p "$work/in"
-trap 'rm -rf "$work"' EXIT
-in=$work/in
+work_name=bench-work
+. "$(dirname "$0")/copy_common.sh"
 
 echo "bench: making the inputs in $work"
 head -c $((512 * 1024 * 1024)) /dev/urandom >"$in/big.bin"
-mkdir "$in/tree"
-for d in $(seq -w 0 19); do
-    mkdir "$in/tree/d$d"
-    head -c $((100 * 4096)) /dev/urandom | (cd "$in/tree/d$d" && split -b 4096 -a 3 -d - f)
-done
-mkdir "$in/tree1k"
-for d in $(seq -w 0 99); do
-    mkdir "$in/tree1k/d$d"
-    head -c $((200 * 1024)) /dev/urandom | (cd "$in/tree1k/d$d" && split -b 1024 -a 3 -d - f)
-done
+tree tree 20 100 4096
+tree tree1k 100 200 1024
 deep=$in/deep
 mkdir "$deep"
 level=$deep
@@ -50,27 +29,6 @@ for i in $(seq 1 200); do
     echo "$i" >"$level/file"
 done
 : >"$in/empty"
-
-# run WHO NAME: one copy of in/NAME into a fresh out/; sets secs and peak.
-run() {
-    rm -rf "$work/out"
-    mkdir "$work/out"
-    sync
-    line=$("$bench" "$1" "$font" "$work/out" "$in" "$2" | grep '^seconds=') || {
-        echo "bench: $1 failed on $2" >&2
-        exit 1
-    }
-    diff -r "$in/$2" "$work/out/${2%/}" >/dev/null || {
-        echo "bench: $1 copied $2 wrong" >&2
-        exit 1
-    }
-    secs=$(echo "$line" | sed 's/seconds=\([^ ]*\) .*/\1/')
-    peak=$(echo "$line" | sed 's/.*peak_kib=//')
-}
-
-median() {
-    sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-}
 
 # compare LABEL NAME: the medians of each copier and the ratios.
 compare() {

@@ -58,8 +58,7 @@ bool MayActOn(const std::string& name) {
 Relist DeleteCommand(const std::string& directory, const std::string& name) {
     if (!MayActOn(name) || !FolderUsable(directory))
         return Relist::Nothing;
-    std::string question = Format(TextBufferSize, "delete \"%s\"  Ok?", name.c_str());
-    if (!AskConfirm(QuestionWidth, QuestionHeight, question.c_str()))
+    if (!AskConfirm(QuestionWidth, QuestionHeight, DeleteQuestion({name}).c_str()))
         return Relist::Nothing;
     DeleteEntry(directory, name);
     printf("delete: %s\n", name.c_str());

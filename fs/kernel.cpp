@@ -10,10 +10,7 @@
 
 namespace {
 
-const KernelCalls RealCalls = {KernelCopyRange,      KernelRenameNoReplace,  KernelFlushFileSystem,
-                               KernelFlushDirectory, KernelFileSystemStatus, KernelFileSystemType,
-                               KernelChangeMode,     KernelMakeNode};
-KernelCalls Calls = RealCalls;
+KernelCalls Calls;
 
 } // namespace
 
@@ -86,26 +83,10 @@ int MakeNode(int at, const char* name, mode_t mode, dev_t device) {
 
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
-    if (!Calls.copyRange)
-        Calls.copyRange = RealCalls.copyRange;
-    if (!Calls.renameNoReplace)
-        Calls.renameNoReplace = RealCalls.renameNoReplace;
-    if (!Calls.flushFileSystem)
-        Calls.flushFileSystem = RealCalls.flushFileSystem;
-    if (!Calls.flushDirectory)
-        Calls.flushDirectory = RealCalls.flushDirectory;
-    if (!Calls.fileSystemStatus)
-        Calls.fileSystemStatus = RealCalls.fileSystemStatus;
-    if (!Calls.fileSystemType)
-        Calls.fileSystemType = RealCalls.fileSystemType;
-    if (!Calls.changeMode)
-        Calls.changeMode = RealCalls.changeMode;
-    if (!Calls.makeNode)
-        Calls.makeNode = RealCalls.makeNode;
 }
 
 void ResetKernelCalls() {
-    Calls = RealCalls;
+    Calls = KernelCalls();
 }
 
 namespace {

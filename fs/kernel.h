@@ -3,27 +3,38 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
+// The kernel's own calls, for a test hook that passes some calls through.
+ssize_t KernelCopyRange(int in, int out, size_t length);
+int KernelRenameNoReplace(const char* from, const char* to);
+int KernelFlushFileSystem(int fd);
+int KernelFlushDirectory(int fd);
+int KernelFileSystemStatus(int fd, struct statvfs* st);
+long KernelFileSystemType(int fd);
+int KernelChangeMode(int fd, mode_t mode);
+int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);
+
 // The kernel calls of the file operations that have a fall-back path or
 // whose order matters, behind one seam so that a test can make them fail as a
 // file system without the feature would, or watch their order. Outside the
-// tests they go straight to the kernel; a member a test leaves empty does too.
+// tests they go straight to the kernel, and so does every member a test does
+// not set.
 struct KernelCalls {
     // copy_file_range of up to length bytes from in to out at their offsets.
-    ssize_t (*copyRange)(int in, int out, size_t length);
+    ssize_t (*copyRange)(int in, int out, size_t length) = KernelCopyRange;
     // renameat2 with RENAME_NOREPLACE.
-    int (*renameNoReplace)(const char* from, const char* to);
+    int (*renameNoReplace)(const char* from, const char* to) = KernelRenameNoReplace;
     // syncfs: writes out everything of the file system that holds fd.
-    int (*flushFileSystem)(int fd) = nullptr;
+    int (*flushFileSystem)(int fd) = KernelFlushFileSystem;
     // fsync of a directory, so that the entries made in it last.
-    int (*flushDirectory)(int fd) = nullptr;
+    int (*flushDirectory)(int fd) = KernelFlushDirectory;
     // fstatvfs: the size and the free space of the file system that holds fd.
-    int (*fileSystemStatus)(int fd, struct statvfs* st) = nullptr;
+    int (*fileSystemStatus)(int fd, struct statvfs* st) = KernelFileSystemStatus;
     // statfs's f_type of the file system that holds fd, or -1 with errno set.
-    long (*fileSystemType)(int fd) = nullptr;
+    long (*fileSystemType)(int fd) = KernelFileSystemType;
     // fchmod: FAT, without permission bits, refuses most modes with EPERM.
-    int (*changeMode)(int fd, mode_t mode) = nullptr;
+    int (*changeMode)(int fd, mode_t mode) = KernelChangeMode;
     // mknodat of a FIFO, a socket or a device node.
-    int (*makeNode)(int at, const char* name, mode_t mode, dev_t device) = nullptr;
+    int (*makeNode)(int at, const char* name, mode_t mode, dev_t device) = KernelMakeNode;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -44,13 +55,3 @@ int RenameWithoutReplacing(const char* from, const char* to);
 
 void SetKernelCalls(const KernelCalls& calls);
 void ResetKernelCalls();
-
-// The kernel's own calls, for a test hook that passes some calls through.
-ssize_t KernelCopyRange(int in, int out, size_t length);
-int KernelRenameNoReplace(const char* from, const char* to);
-int KernelFlushFileSystem(int fd);
-int KernelFlushDirectory(int fd);
-int KernelFileSystemStatus(int fd, struct statvfs* st);
-long KernelFileSystemType(int fd);
-int KernelChangeMode(int fd, mode_t mode);
-int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);
