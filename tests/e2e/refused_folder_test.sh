@@ -11,6 +11,13 @@ if [ "$(id -u)" -eq 0 ]; then
     DRIVER_RUN_AS="setpriv --reuid=65534 --regid=65534 --clear-groups"
     chown -R 65534:65534 "$top"
     chmod 755 "$SCRATCH"
+    # A checkout under a folder that only its owner may enter (a home, or
+    # mktemp -d) keeps nobody from the program itself: nothing to test then.
+    if ! $DRIVER_RUN_AS sh -c 'test -x "$1" && test -r "$2" && test -x "$3"' sh \
+        "$TRAVOK_BUNDLE/travok" "$TRAVOK_FONT" "$top"; then
+        echo "skipped: user nobody cannot reach $TRAVOK_BUNDLE or $top"
+        exit 77
+    fi
 fi
 chmod 000 "$top/locked"
 
