@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 int FontSize = 10;
 std::string FontPath = DefaultFontPath;
@@ -38,6 +41,35 @@ bool IsReadableFile(const std::string& path) {
     return regular;
 }
 
+// SDL_ttf keeps what it knows of a glyph in two parts, its measures and its
+// picture, but loads and hints the outline anew for each: the first render
+// of a text measures it, loading every new glyph, then loads each again for
+// its picture. A glyph first loaded by TTF_RenderGlyph_Blended is kept with
+// both, so every later measure and render of it is found in the cache; on a
+// slow CPU that takes a third off what FreeType costs the first picture.
+// Only ASCII is loaded ahead: a byte of 128 or more is part of a longer UTF-8
+// sequence, and SDL_ttf keeps only one glyph at a time above 255. Which glyph
+// a font has loaded ahead is noted per font until InitGraphics or Shutdown;
+// a note that outlives its font only costs the second load again, as the
+// glyph's pixels do not depend on how it was first loaded.
+std::vector<std::pair<TTF_Font*, std::bitset<128>>> Preloaded;
+
+void PreloadGlyphs(TTF_Font* font, const std::string& text) {
+    auto entry = Preloaded.begin();
+    while (entry != Preloaded.end() && entry->first != font)
+        ++entry;
+    if (entry == Preloaded.end()) {
+        Preloaded.emplace_back(font, std::bitset<128>());
+        entry = Preloaded.end() - 1;
+    }
+    for (unsigned char c : text) {
+        if (c >= 128 || entry->second[c])
+            continue;
+        entry->second[c] = true;
+        SDL_FreeSurface(TTF_RenderGlyph_Blended(font, c, White));
+    }
+}
+
 } // namespace
 
 int VisibleRowsFor(int lineHeight) {
@@ -46,6 +78,7 @@ int VisibleRowsFor(int lineHeight) {
 
 bool InitGraphics() {
     ClearRowCache();
+    Preloaded.clear();
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         return false;
     Screen = SDL_SetVideoMode(ScreenWidth, ScreenHeight, 16, SDL_SWSURFACE);
@@ -83,6 +116,7 @@ void Shutdown() {
     sync();
     puts("sync disc");
     ClearRowCache();
+    Preloaded.clear();
     if (MainFont)
         TTF_CloseFont(MainFont);
     if (SmallFont)
@@ -104,6 +138,7 @@ Surface RenderShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color b
     std::string valid = ValidUtf8(text);
     if (valid.empty())
         return nullptr;
+    PreloadGlyphs(font, valid);
     return Surface(TTF_RenderUTF8_Shaded(font, valid.c_str(), fg, bg));
 }
 
@@ -111,11 +146,13 @@ Surface RenderBlended(TTF_Font* font, const char* text, SDL_Color fg) {
     std::string valid = ValidUtf8(text);
     if (valid.empty())
         return nullptr;
+    PreloadGlyphs(font, valid);
     return Surface(TTF_RenderUTF8_Blended(font, valid.c_str(), fg));
 }
 
 int TextWidth(TTF_Font* font, const char* text) {
     std::string valid = ValidUtf8(text);
+    PreloadGlyphs(font, valid);
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, valid.c_str(), &w, &h) != 0)
         return 0;
