@@ -1,7 +1,9 @@
 #!/bin/sh
 # Instructions from the exec to the first SDL_Flip, of travok and of the floor
 # program bench_empty_start (the same video mode and fonts, one flip), under
-# SDL's dummy video driver; the preloaded libbench_first_flip.so ends each at
+# SDL's dummy video driver, and of the same floor drawing the texts of
+# travok's first picture in its staged folder (both panes' titles and rows,
+# the help bar), what no program that shows them can do without; the preloaded libbench_first_flip.so ends each at
 # its first flip. Counts do not depend on the machine's load, and they say
 # what a start costs on the device's slow CPU better than times on the PC.
 # A native build is counted by callgrind; a cross build (armhf, mipsel) under
@@ -39,7 +41,25 @@ else
     }
 fi
 
+# The texts of travok's first picture, for each pane: its folder, "../", the
+# folders with a slash and then the files, each group in byte order (the
+# staged folder is far shorter than a pane). Then the help bar's text.
+set -- "main=$(cd "$build/bundle" && pwd -P)" "main=../"
+IFS='
+'
+for name in $(cd "$build/bundle" && find . -mindepth 1 -maxdepth 1 -type d | LC_ALL=C sort); do
+    set -- "$@" "main=${name#./}/"
+done
+for name in $(cd "$build/bundle" && find . -mindepth 1 -maxdepth 1 ! -type d | LC_ALL=C sort); do
+    set -- "$@" "main=${name#./}"
+done
+unset IFS
+set -- "$@" "$@"
+help=$(sed -n '/HelpText =$/ { n; s/^ *"//; s/";$//; p; q; }' "$(dirname "$0")/../app/browser.cpp")
+set -- "$@" "small=$help"
+
 travok=$(count ./travok -f "$font")
 floor=$(count "$build/bench/bench_empty_start" "$font")
-awk -v t="$travok" -v f="$floor" 'BEGIN {
-    printf "start-up instructions: travok %.2f M to its first flip, an empty SDL program %.2f M: %.2f x the floor (target at most 1.25)\n", t / 1e6, f / 1e6, t / f }'
+texts=$(count "$build/bench/bench_empty_start" "$font" 10 "$@")
+awk -v t="$travok" -v f="$floor" -v d="$texts" 'BEGIN {
+    printf "start-up instructions: travok %.2f M to its first flip, an empty SDL program %.2f M: %.2f x the floor (target at most 1.25); the same program drawing the first picture'"'"'s texts %.2f M: %.2f x\n", t / 1e6, f / 1e6, t / f, d / 1e6, t / d }'
