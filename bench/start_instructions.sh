@@ -1,11 +1,12 @@
 #!/bin/sh
 # Instructions from the exec to the first SDL_Flip, of travok and of the floor
-# program bench_empty_start (the same video mode and fonts, one flip), under
-# SDL's dummy video driver, and of the same floor drawing the texts of
-# travok's first picture in its staged folder (both panes' titles and rows,
-# the help bar), what no program that shows them can do without; the preloaded libbench_first_flip.so ends each at
-# its first flip. Counts do not depend on the machine's load, and they say
-# what a start costs on the device's slow CPU better than times on the PC.
+# program bench_empty_start (the same video mode and fonts, one flip), and of
+# the same floor drawing the texts of travok's first picture in its staged
+# folder (both panes' titles and rows, the help bar), which no program that
+# shows them can do without; all under SDL's dummy video driver. The
+# preloaded libbench_first_flip.so ends each at its first flip. Counts do not
+# depend on the machine's load, and they say what a start costs on the
+# device's slow CPU better than times on the PC.
 # A native build is counted by callgrind; a cross build (armhf, mipsel) under
 # its emulator, qemu-user, which runs one instruction per block and logs each
 # block it runs. Prints one line.

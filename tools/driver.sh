@@ -321,6 +321,20 @@ screenshot() {
     window_picture "$1" || fail "cannot take a screenshot into $1"
 }
 
+# border_at FILE X Y: the screenshot has a popup's border colour (100, 100,
+# 255, as the 16-bit screen keeps it) at (X, Y).
+border_at() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" \
+        info: | awk '{ exit !($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
+}
+
+# error_popup_shown: the screen shows the border of a 150 x 100 popup, the
+# size of every "Error" message, at its top left corner.
+error_popup_shown() {
+    screenshot "$SCRATCH/popup.png"
+    border_at "$SCRATCH/popup.png" 85 70
+}
+
 # window_picture FILE [WxH+X+Y]: saves what the screen shows of the travok
 # window, or of the given part of it. It is cut from the root window: at 16
 # bits SDL 2 (under sdl12-compat) gives its window a DirectColor visual, which

@@ -13,18 +13,6 @@ head -c 3000000 /dev/urandom >"$left/big.bin"
 echo "shopping" >"$left/notes.txt"
 echo "holiday" >"$left/photos/trip/b.jpg"
 
-# border_at FILE X Y: the screenshot has a popup's border colour (100, 100,
-# 255, as the 16-bit screen keeps it) at (X, Y).
-border_at() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" \
-        info: | awk '{ exit !($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
-}
-
-error_popup_shown() {
-    screenshot "$SCRATCH/refused.png"
-    border_at "$SCRATCH/refused.png" 85 70
-}
-
 start_travok "$top"
 wait_for_line "path: $top"
 enter left "$top"

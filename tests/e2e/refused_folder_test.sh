@@ -21,18 +21,6 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 chmod 000 "$top/locked"
 
-# border_at FILE X Y: the screenshot has a popup's border colour (100, 100,
-# 255, as the 16-bit screen keeps it) at (X, Y).
-border_at() {
-    convert "$1" -format "%[fx:int(255*p{$2,$3}.r)] %[fx:int(255*p{$2,$3}.g)] %[fx:int(255*p{$2,$3}.b)]" \
-        info: | awk '{ exit !($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
-}
-
-error_popup_shown() {
-    screenshot "$SCRATCH/refused.png"
-    border_at "$SCRATCH/refused.png" 85 70
-}
-
 error_popup_gone() {
     ! error_popup_shown
 }
