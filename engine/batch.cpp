@@ -4,15 +4,21 @@
 
 #include <sys/stat.h>
 
+Failure CheckNameFree(const std::string& destinationDirectory, const std::string& name,
+                      std::string& destination) {
+    if (!JoinPath(destination, destinationDirectory, name))
+        return Fail(FailureKind::PathTooLong, destinationDirectory, name);
+    struct stat st;
+    if (lstat(StatusPath(destination).c_str(), &st) == 0)
+        return Fail(FailureKind::Exists, destination);
+    return {};
+}
+
 Failure CheckNamesFree(const std::string& destinationDirectory,
                        const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        std::string destination;
-        if (!JoinPath(destination, destinationDirectory, name))
-            return Fail(FailureKind::PathTooLong, destinationDirectory, name);
-        struct stat st;
-        if (lstat(StatusPath(destination).c_str(), &st) == 0)
-            return Fail(FailureKind::Exists, destination);
-    }
+    std::string destination;
+    for (const std::string& name : names)
+        if (Failure taken = CheckNameFree(destinationDirectory, name, destination); Failed(taken))
+            return taken;
     return {};
 }

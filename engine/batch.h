@@ -12,3 +12,8 @@
 // to it; done when all are free.
 Failure CheckNamesFree(const std::string& destinationDirectory,
                        const std::vector<std::string>& names);
+
+// The same for one name; destination becomes the name joined to
+// destinationDirectory.
+Failure CheckNameFree(const std::string& destinationDirectory, const std::string& name,
+                      std::string& destination);

@@ -13,6 +13,7 @@
 #include "engine/space.h"
 #include "engine/walk.h"
 #include "fs/kernel.h"
+#include "fs/paths.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -249,10 +250,6 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
 constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int MadeFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-Failure WalkFailure(const std::string& path, int error) {
-    return Fail(FailureKind::Walk, path, "", error);
-}
-
 // A FIFO, a socket or a device node is made anew, of the same type and
 // permission bits.
 int MakeNodeLike(int into, const char* name, const struct stat& st) {
@@ -375,19 +372,16 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
             continue;
         if (!GoOn(observer))
             return Fail(FailureKind::Stopped, sourceDirectory);
-        std::string child = WithoutSlash(entry);
+        std::string child = StatusPath(entry);
         int at = here.fd.get(), to = made.back().fd.get();
         struct stat st;
-        if (fstatat(to, child.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-            return WalkFailure(PathBelow(sources, child), EEXIST);
         if (fstatat(at, child.c_str(), &st, 0) != 0)
             return WalkFailure(PathBelow(sources, child), errno);
         if (S_ISDIR(st.st_mode)) {
-            for (size_t k = 0; k < sources.size(); k++)
-                if (sources[k].device == st.st_dev && sources[k].inode == st.st_ino)
-                    return Fail(FailureKind::LeadsBack,
-                                sourceDirectory + "/" + PathBelow(sources, child),
-                                sourceDirectory + "/" + LevelPath(sources, k + 1));
+            if (size_t k = LevelOf(sources, st); k < sources.size())
+                return Fail(FailureKind::LeadsBack,
+                            sourceDirectory + "/" + PathBelow(sources, child),
+                            sourceDirectory + "/" + LevelPath(sources, k + 1));
             // Only a directory reached through a symbolic link can hold the
             // place the copy goes to; the selected one was checked before.
             if (!IsDirectoryEntry(entry) && IsAncestorOrSelf(st, destinationDirectory))
@@ -423,8 +417,6 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
     return GiveWaitingModes(into, places, top);
 }
 
-// Flushes the complete entry into/partial, gives it its final name without
-// replacing anything, and flushes the directory that holds it.
 // A descriptor to flush through: the destination directory read-only, which
 // also lets its entries be flushed; or, where it may be written and searched
 // but not read, the new entry itself when it is a file or a directory that
@@ -496,7 +488,7 @@ bool FatCannotHold(const std::string& name) {
 
 // Names in FAT's sense: ASCII letters without their case.
 std::string Folded(const char* name) {
-    std::string folded = WithoutSlash(name);
+    std::string folded = StatusPath(name);
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -555,12 +547,12 @@ Failure CheckForFat(int into, int from, const std::string& top, const struct sta
         const char* entry = here.entries[index];
         if (strcmp(entry, "../") == 0)
             continue;
-        std::string child = WithoutSlash(entry);
+        std::string child = StatusPath(entry);
         if (FatCannotHold(child))
             return Fail(FailureKind::NameNotForFat, PathBelow(levels, child));
         if (size_t earlier = clashes.back()[index]; earlier != NoPlace)
             return Fail(FailureKind::CaseClashOnFat, PathBelow(levels, child),
-                        WithoutSlash(here.entries[earlier]));
+                        StatusPath(here.entries[earlier]));
         struct stat cs;
         if (fstatat(here.fd.get(), child.c_str(), &cs, 0) != 0)
             return {};
@@ -568,9 +560,8 @@ Failure CheckForFat(int into, int from, const std::string& top, const struct sta
             return Fail(FailureKind::TooLargeForFat, PathBelow(levels, child));
         if (!S_ISDIR(cs.st_mode))
             continue;
-        for (const Level& level : levels)
-            if (level.device == cs.st_dev && level.inode == cs.st_ino)
-                return {};
+        if (LevelOf(levels, cs) < levels.size())
+            return {};
         if (!IsDirectoryEntry(entry) && IsAncestorOrSelf(cs, destinationDirectory))
             return {};
         if (EnterLevel(levels, here.fd.get(), child, SourceFlags, true) != 0)
@@ -615,7 +606,7 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
         return WalkFailure(destinationDirectory, errno);
     std::string destination = destinationDirectory + "/" + name;
     std::string source = sourceDirectory + "/" + name;
-    std::string top = WithoutSlash(name);
+    std::string top = StatusPath(name);
     struct stat st;
     if (IsThere(into.get(), top))
         return Fail(FailureKind::Exists, destination);

@@ -1,5 +1,6 @@
 #include "engine/move.h"
 
+#include "engine/batch.h"
 #include "engine/copy.h"
 #include "engine/remove.h"
 
@@ -13,12 +14,9 @@
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer) {
     std::string destination, source;
-    if (!JoinPath(destination, destinationDirectory, name))
-        return Fail(FailureKind::PathTooLong, destinationDirectory, name);
-    // A dangling symbolic link is a name that exists.
+    if (Failure taken = CheckNameFree(destinationDirectory, name, destination); Failed(taken))
+        return taken;
     struct stat st;
-    if (lstat(StatusPath(destination).c_str(), &st) == 0)
-        return Fail(FailureKind::Exists, destination);
     if (!JoinPath(source, sourceDirectory, name))
         return Fail(FailureKind::PathTooLong, sourceDirectory, name);
     if (lstat(StatusPath(source).c_str(), &st) != 0)

@@ -52,6 +52,12 @@ inline Failure Fail(FailureKind kind, const std::string& path = "",
     return {kind, path, otherPath, error};
 }
 
+// A failure inside a tree walk: the path below the selected entry's folder,
+// and the system's error.
+inline Failure WalkFailure(const std::string& path, int error) {
+    return Fail(FailureKind::Walk, path, "", error);
+}
+
 inline bool Failed(const Failure& failure) {
     return failure.kind != FailureKind::None;
 }

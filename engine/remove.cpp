@@ -1,6 +1,7 @@
 #include "engine/remove.h"
 
 #include "engine/walk.h"
+#include "fs/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,10 +16,6 @@ namespace {
 // its place during the walk is removed as a link, never walked into.
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-Failure WalkFailure(const std::string& path, int error) {
-    return Fail(FailureKind::Walk, path, "", error);
-}
-
 } // namespace
 
 Failure RemoveTree(const std::string& directory, const std::string& name,
@@ -30,7 +27,7 @@ Failure RemoveTree(const std::string& directory, const std::string& name,
     if (!base)
         return WalkFailure(directory, errno);
     std::string full = directory + "/" + name;
-    std::string top = WithoutSlash(name);
+    std::string top = StatusPath(name);
     struct stat st;
     if (fstatat(base.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail(FailureKind::Status, full, "", errno);
@@ -52,7 +49,7 @@ Failure RemoveTree(const std::string& directory, const std::string& name,
                 continue;
             if (!GoOn(observer))
                 return Fail(FailureKind::Stopped, directory);
-            std::string child = WithoutSlash(entry);
+            std::string child = StatusPath(entry);
             int at = here.fd.get();
             if (IsDirectoryEntry(entry)) {
                 int error = EnterLevel(levels, at, child, DirectoryFlags, true);

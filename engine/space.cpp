@@ -7,6 +7,7 @@
 
 #include "engine/walk.h"
 #include "fs/kernel.h"
+#include "fs/paths.h"
 
 #include <fcntl.h>
 #include <sys/statvfs.h>
@@ -35,15 +36,6 @@ void Add(unsigned long long& total, unsigned long long bytes) {
                 : total + bytes;
 }
 
-// A directory already on the way down: a link back to it is not followed
-// here, and the copy reports it.
-bool OnTheWay(const Levels& levels, const struct stat& st) {
-    for (const Level& level : levels)
-        if (level.device == st.st_dev && level.inode == st.st_ino)
-            return true;
-    return false;
-}
-
 } // namespace
 
 SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
@@ -54,7 +46,7 @@ SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
     if (!S_ISDIR(st.st_mode))
         return need;
     Levels levels;
-    if (EnterLevel(levels, from, WithoutSlash(name), SourceFlags, true) != 0)
+    if (EnterLevel(levels, from, StatusPath(name), SourceFlags, true) != 0)
         return need;
     while (!levels.empty()) {
         Level& here = levels.back();
@@ -73,13 +65,13 @@ SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
             need.stopped = true;
             return need;
         }
-        std::string child = WithoutSlash(entry);
+        std::string child = StatusPath(entry);
         struct stat below;
         if (fstatat(here.fd.get(), child.c_str(), &below, 0) != 0)
             continue;
         if (S_ISREG(below.st_mode))
             Add(need.bytes, Rounded(below.st_size, unit));
-        else if (S_ISDIR(below.st_mode) && !OnTheWay(levels, below))
+        else if (S_ISDIR(below.st_mode) && LevelOf(levels, below) == levels.size())
             EnterLevel(levels, here.fd.get(), child, SourceFlags, true);
     }
     return need;
@@ -130,14 +122,14 @@ Failure CheckBatchSpace(const std::string& destinationDirectory, const std::stri
     unsigned long long need = 0;
     for (const std::string& name : names) {
         struct stat st;
-        if (fstatat(from.get(), WithoutSlash(name).c_str(), &st, 0) != 0)
+        if (fstatat(from.get(), StatusPath(name).c_str(), &st, 0) != 0)
             continue;
         if (acrossOnly && st.st_dev == at.st_dev)
             continue; // a rename, which takes no space
         SpaceNeed one = NeededSpace(from.get(), name, st, FragmentSize(fs), observer);
         if (one.stopped)
             return Fail(FailureKind::Stopped, name);
-        need += one.bytes;
+        Add(need, one.bytes);
     }
     return Compare(fs, need, names.empty() ? std::string() : names.front());
 }

@@ -1,18 +1,12 @@
 #include "engine/walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 
 namespace {
-
-struct DirClose {
-    void operator()(DIR* d) const { closedir(d); }
-};
 
 // Closes the descriptors of the levels farthest up while more than
 // OpenLevels are open; the deepest level always keeps its own.
@@ -62,20 +56,9 @@ int EnterLevel(Levels& levels, int at, const std::string& name, int flags, bool 
         return errno;
     level.device = st.st_dev;
     level.inode = st.st_ino;
-    if (list) {
-        // The stream reads through a descriptor of its own, closed with it.
-        int listed = fcntl(level.fd.get(), F_DUPFD_CLOEXEC, 0);
-        if (listed < 0)
-            return errno;
-        std::unique_ptr<DIR, DirClose> dir(fdopendir(listed));
-        if (!dir) {
-            int error = errno;
-            close(listed);
+    if (list)
+        if (int error = ListDirectoryAt(level.fd.get(), level.entries))
             return error;
-        }
-        if (int error = ListOpenDirectory(dir.get(), level.entries))
-            return error;
-    }
     levels.push_back(std::move(level));
     BoundOpenLevels(levels);
     return 0;
@@ -125,9 +108,9 @@ std::string PathBelow(const Levels& levels, const std::string& name) {
     return path.empty() ? name : path + "/" + name;
 }
 
-std::string WithoutSlash(const std::string& name) {
-    size_t end = name.size();
-    while (end > 1 && name[end - 1] == '/')
-        end--;
-    return name.substr(0, end);
+size_t LevelOf(const Levels& levels, const struct stat& st) {
+    size_t k = 0;
+    while (k < levels.size() && !IsLevel(levels[k], st))
+        k++;
+    return k;
 }

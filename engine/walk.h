@@ -10,6 +10,7 @@
 
 #include "fs/listing.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -69,5 +70,6 @@ int ReopenLevel(Levels& levels, size_t i, int base, int flags);
 std::string LevelPath(const Levels& levels, size_t count);
 std::string PathBelow(const Levels& levels, const std::string& name);
 
-// The name as listed without the slash of a directory.
-std::string WithoutSlash(const std::string& name);
+// The index of the level that is the directory st describes: one already on
+// the way down. levels.size() when there is none.
+size_t LevelOf(const Levels& levels, const struct stat& st);

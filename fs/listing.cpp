@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,8 @@ struct DirClose {
 };
 using Dir = std::unique_ptr<DIR, DirClose>;
 
+int ListOpenDirectory(DIR* dir, EntryList& list);
+
 } // namespace
 
 bool ListsAsDirectory(DIR* dir, const dirent* entry) {
@@ -27,6 +30,9 @@ bool ListsAsDirectory(DIR* dir, const dirent* entry) {
     return fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Reads the stream to its end.
 int ListOpenDirectory(DIR* dir, EntryList& list) {
     EntryList read;
     std::vector<uint32_t> files;
@@ -66,9 +72,24 @@ int ListOpenDirectory(DIR* dir, EntryList& list) {
     return 0;
 }
 
+} // namespace
+
 int ListDirectory(const std::string& path, EntryList& list) {
     Dir dir(opendir(path.c_str()));
     if (!dir)
         return errno;
+    return ListOpenDirectory(dir.get(), list);
+}
+
+int ListDirectoryAt(int fd, EntryList& list) {
+    int listed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
+        return errno;
+    Dir dir(fdopendir(listed));
+    if (!dir) {
+        int error = errno;
+        close(listed);
+        return error;
+    }
     return ListOpenDirectory(dir.get(), list);
 }

@@ -34,9 +34,9 @@ constexpr int PathMax = 2048;
 // list is untouched then.
 int ListDirectory(const std::string& path, EntryList& list);
 
-// The same for a directory already open; the stream is read to its end and
-// left open.
-int ListOpenDirectory(DIR* dir, EntryList& list);
+// The same for the directory open as fd, read through a descriptor of its
+// own: fd stays open and where it was.
+int ListDirectoryAt(int fd, EntryList& list);
 
 // True when the entry that readdir gave for the open directory is a
 // directory. A file system that reports no type leaves it to a status query;

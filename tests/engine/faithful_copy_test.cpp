@@ -29,13 +29,6 @@ namespace {
 const off_t MiB = off_t{1} << 20;
 const off_t GiB = off_t{1} << 30;
 
-std::string Bytes(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i++)
-        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4093) & 0xFF);
-    return bytes;
-}
-
 // A file with its directories.
 void Put(const ScratchDir& dir, const std::string& name, const std::string& contents) {
     size_t slash = name.rfind('/');
@@ -56,7 +49,7 @@ void MakeSparse(const std::string& path, off_t size, const std::vector<Extent>& 
     ASSERT_EQ(ftruncate(fd, size), 0);
     unsigned seed = 1;
     for (const Extent& e : extents) {
-        std::string bytes = Bytes(e.length, seed++);
+        std::string bytes = PatternBytes(e.length, seed++);
         ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), e.at), static_cast<ssize_t>(bytes.size()));
     }
     ASSERT_EQ(close(fd), 0);

@@ -27,18 +27,6 @@
 
 namespace {
 
-bool IsThere(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
-std::string Bytes(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i++)
-        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 4093) & 0xFF);
-    return bytes;
-}
-
 std::vector<std::string> Calls;
 
 TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
@@ -46,7 +34,7 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
     KernelCalls calls = {};
     calls.renameNoReplace = [](const char* from, const char* to) {
         Calls.push_back(std::string("rename ") +
-                        (IsThere(to) ? "onto something" : "to a free name"));
+                        (Exists(to) ? "onto something" : "to a free name"));
         return KernelRenameNoReplace(from, to);
     };
     calls.flushFileSystem = [](int fd) {
@@ -62,7 +50,7 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
     dir.Dir("to");
     dir.Dir("tree/sub");
     dir.File("tree/sub/a", "a");
-    dir.File("big", Bytes(2 * BlockSize + 1, 1));
+    dir.File("big", PatternBytes(2 * BlockSize + 1, 1));
     for (const char* name : {"big", "tree/"}) {
         SCOPED_TRACE(name);
         Calls.clear();
@@ -72,17 +60,17 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
         bool watched = false;
         observer.bytesDone = [&](size_t) {
             watched = true;
-            EXPECT_TRUE(IsThere(partial));
-            EXPECT_FALSE(IsThere(final));
+            EXPECT_TRUE(Exists(partial));
+            EXPECT_FALSE(Exists(final));
         };
         Failure failure = CopyTree(dir / "to", dir.Path(), name, observer);
         EXPECT_FALSE(Failed(failure)) << failure.path;
         EXPECT_TRUE(watched);
         EXPECT_EQ(Calls, (std::vector<std::string>{"flush file system", "rename to a free name",
                                                    "flush directory"}));
-        EXPECT_FALSE(IsThere(partial));
+        EXPECT_FALSE(Exists(partial));
     }
-    EXPECT_EQ(ReadFile(dir / "to/big"), Bytes(2 * BlockSize + 1, 1));
+    EXPECT_EQ(ReadFile(dir / "to/big"), PatternBytes(2 * BlockSize + 1, 1));
     EXPECT_EQ(ReadFile(dir / "to/tree/sub/a"), "a");
 }
 
@@ -100,8 +88,8 @@ TEST(PowerCut, AFailedFlushLeavesNothingUnderAnyName) {
     EXPECT_EQ(failure.kind, FailureKind::Write);
     EXPECT_EQ(failure.path, dir / "to/f");
     EXPECT_EQ(failure.error, EIO);
-    EXPECT_FALSE(IsThere(dir / "to/f"));
-    EXPECT_FALSE(IsThere(dir / "to/.f.partial"));
+    EXPECT_FALSE(Exists(dir / "to/f"));
+    EXPECT_FALSE(Exists(dir / "to/.f.partial"));
 }
 
 TEST(PowerCut, PartialNames) {
@@ -139,7 +127,7 @@ void KillAtRandomMoments(const ScratchDir& dir, const std::string& name,
         waitpid(child, &status, 0);
 
         std::string final = into + "/" + StatusPath(name);
-        if (IsThere(final)) {
+        if (Exists(final)) {
             EXPECT_TRUE(equal(final)) << "incomplete under its final name";
             continue;
         }
@@ -147,14 +135,14 @@ void KillAtRandomMoments(const ScratchDir& dir, const std::string& name,
         Failure failure = CopyTree(into, dir.Path(), name, Observer());
         EXPECT_FALSE(Failed(failure)) << failure.path;
         EXPECT_TRUE(equal(final));
-        EXPECT_FALSE(IsThere(into + "/" + PartialName(StatusPath(name))));
+        EXPECT_FALSE(Exists(into + "/" + PartialName(StatusPath(name))));
     }
     EXPECT_GT(cut, 0) << "no kill came before the copy was done";
 }
 
 TEST(PowerCut, AKilledCopyOfABigFileLeavesNothingIncomplete) {
     ScratchDir dir;
-    std::string bytes = Bytes(24 * BlockSize + 17, 2);
+    std::string bytes = PatternBytes(24 * BlockSize + 17, 2);
     dir.File("big", bytes);
     KillAtRandomMoments(
         dir, "big", [&](const std::string& path) { return ReadFile(path) == bytes; }, 40000);
@@ -165,10 +153,10 @@ TEST(PowerCut, AKilledCopyOfATreeLeavesNothingIncomplete) {
     const int files = 200;
     dir.Dir("tree");
     for (int i = 0; i < files; i++)
-        dir.File("tree/f" + std::to_string(i), Bytes(1024 + i, i));
+        dir.File("tree/f" + std::to_string(i), PatternBytes(1024 + i, i));
     auto equal = [&](const std::string& path) {
         for (int i = 0; i < files; i++)
-            if (ReadFile(path + "/f" + std::to_string(i)) != Bytes(1024 + i, i))
+            if (ReadFile(path + "/f" + std::to_string(i)) != PatternBytes(1024 + i, i))
                 return false;
         return true;
     };

@@ -29,6 +29,9 @@ class ScratchDir {
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 
+// size bytes of a pattern that differs with the seed and repeats no block.
+std::string PatternBytes(size_t size, unsigned seed);
+
 // The names in a directory, "." and ".." left out, in byte order; none when
 // it cannot be read.
 std::vector<std::string> NamesIn(const std::string& path);
