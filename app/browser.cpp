@@ -185,20 +185,16 @@ SDL_Rect HelpBarPlace(const HelpBar& bar) {
 }
 
 void StartBrowser(Browser& browser) {
-    Pane& left = browser.panes[0];
-    left.path = WorkingDirectory();
-    printf("path: %s\n", left.path.c_str());
-    if (ListDirectory(left.path, left.entries) != 0) {
-        printf("error: cannot open dir %s\n", left.path.c_str());
+    std::string path = WorkingDirectory();
+    printf("path: %s\n", path.c_str());
+    EntryList list;
+    if (ListDirectory(path, list) != 0) {
+        printf("error: cannot open dir %s\n", path.c_str());
         exit(1);
     }
-    left.entryCount = static_cast<int>(left.entries.size());
-    left.cursorRow = 0;
-    left.topIndex = 0;
-    ClearMarks(left);
-    browser.panes[1] = left;
+    SetListing(browser.panes[0], path, std::move(list));
+    browser.panes[1] = browser.panes[0];
     browser.focusedPane = 0;
-    RedrawPending = true;
 }
 
 void ShowFrame(Browser& browser, bool changed) {

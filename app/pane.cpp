@@ -90,13 +90,7 @@ int ShowDirectory(Pane& pane, const std::string& path) {
         ShowPathFailure(path, error);
         return 0;
     }
-    pane.path = path;
-    pane.entries = std::move(list);
-    pane.entryCount = static_cast<int>(pane.entries.size());
-    pane.cursorRow = 0;
-    pane.topIndex = 0;
-    ClearMarks(pane);
-    RedrawPending = true;
+    SetListing(pane, path, std::move(list));
     return 1;
 }
 
@@ -106,6 +100,16 @@ void ChangeDirectory(Pane& pane, const std::string& target) {
 }
 
 } // namespace
+
+void SetListing(Pane& pane, const std::string& path, EntryList list) {
+    pane.path = path;
+    pane.entries = std::move(list);
+    pane.entryCount = static_cast<int>(pane.entries.size());
+    pane.cursorRow = 0;
+    pane.topIndex = 0;
+    ClearMarks(pane);
+    RedrawPending = true;
+}
 
 RowLook LookOfRow(bool marked, bool cursor, bool focused) {
     RowLook look;

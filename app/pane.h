@@ -29,6 +29,10 @@ extern bool RedrawPending;
 // is fatal.
 std::string WorkingDirectory();
 
+// Makes the listed directory the pane's, with the cursor on the first entry
+// and no marks, and asks for a redraw.
+void SetListing(Pane& pane, const std::string& path, EntryList list);
+
 // Lists the pane's directory again with the cursor on the first entry; a
 // directory that is gone gives way to the nearest one above it. A directory
 // that cannot be listed is named in an "Error" popup with the reason, and

@@ -38,16 +38,21 @@ Edit ApplyCode(std::string& text, int capacity, int code) {
     return Edit::Continue;
 }
 
-// The field: the whole characters just before the cursor, at most
+// What the field shows: the whole characters just before the cursor, at most
 // visibleChars of them and no more than fit into the field together with the
-// cursor cell; then the cursor cell, white on red: the character under the
-// cursor when the text is full, a blank otherwise. The name itself keeps
-// every character. Only the field's own rectangle is cleared.
-void DrawField(const std::string& text, int capacity, int visibleChars, int popupWidth) {
+// cursor cell; then the cursor cell: the character under the cursor when the
+// text is full, a blank otherwise. The name itself keeps every character.
+struct Field {
+    std::string window, cursor;
+    int windowWidth = 0;
+};
+
+Field LayOutField(const std::string& text, int capacity, int visibleChars, int popupWidth) {
     size_t n = text.size();
     size_t p = std::min(n, static_cast<size_t>(capacity - 1));
-    std::string cursor = p < n ? text.substr(p, 1) : " ";
-    int room = popupWidth - 30 - TextWidth(MainFont, cursor.c_str());
+    Field field;
+    field.cursor = p < n ? text.substr(p, 1) : " ";
+    int room = popupWidth - 30 - TextWidth(MainFont, field.cursor.c_str());
 
     // starts[k - 1] is where the k characters before the cursor begin.
     std::vector<size_t> starts;
@@ -57,20 +62,26 @@ void DrawField(const std::string& text, int capacity, int visibleChars, int popu
     }
     // Each window is measured whole, since kerning joins neighbours; from
     // the longest down, a long name takes a few measures.
-    std::string window;
     for (size_t k = starts.size(); k > 0; k--) {
-        window = text.substr(starts[k - 1], p - starts[k - 1]);
-        if (TextWidth(MainFont, window.c_str()) <= room)
+        std::string window = text.substr(starts[k - 1], p - starts[k - 1]);
+        int width = TextWidth(MainFont, window.c_str());
+        if (width <= room) {
+            field.window = std::move(window);
+            field.windowWidth = width;
             break;
-        window.clear();
+        }
     }
+    return field;
+}
 
+// The window white on black, then the cursor cell white on red. Only the
+// field's own rectangle is cleared.
+void DrawField(const Field& field, int popupWidth) {
     int y = LineHeight + 20;
-    SDL_Rect field = Box(20, y, popupWidth - 30, LineHeight);
-    SDL_FillRect(Screen, &field, SDL_MapRGB(Screen->format, 0, 0, 0));
-    BlitText(RenderShaded(MainFont, window.c_str(), White, Black), 20, y);
-    int w = TextWidth(MainFont, window.c_str());
-    BlitText(RenderShaded(MainFont, cursor.c_str(), White, Red), 20 + w, y);
+    SDL_Rect box = Box(20, y, popupWidth - 30, LineHeight);
+    SDL_FillRect(Screen, &box, SDL_MapRGB(Screen->format, 0, 0, 0));
+    BlitText(RenderShaded(MainFont, field.window.c_str(), White, Black), 20, y);
+    BlitText(RenderShaded(MainFont, field.cursor.c_str(), White, Red), 20 + field.windowWidth, y);
 }
 
 } // namespace
@@ -92,22 +103,28 @@ int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, co
     std::string text(initialText);
     if (static_cast<int>(text.size()) > capacity - 1)
         text.resize(std::max(capacity - 1, 0));
+    const std::string initial = text;
+    // Laid out again only when a key changed the text.
+    std::string laidOut = text;
+    Field field = LayOutField(text, capacity, visibleChars, popupWidth);
 
     WaitButtonsReleased();
     TakeHeldChordKeys();
     for (;;) {
         FrameDelay(10);
         Edit edit = ApplyCode(text, capacity, ReadChordKey());
-        DrawField(text, capacity, visibleChars, popupWidth);
+        if (text != laidOut) {
+            field = LayOutField(text, capacity, visibleChars, popupWidth);
+            laidOut = text;
+        }
+        DrawField(field, popupWidth);
         DrawKeyboard();
         SDL_Flip(Screen);
         SDL_PumpEvents();
         if (edit == Edit::Finish)
             break;
         if (QuitRequested()) {
-            text = initialText; // the safe answer: the name as it was
-            if (static_cast<int>(text.size()) > capacity - 1)
-                text.resize(std::max(capacity - 1, 0));
+            text = initial; // the safe answer: the name as it was
             break;
         }
     }

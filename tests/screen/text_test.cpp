@@ -1,14 +1,11 @@
 #include "screen/text.h"
 
 #include "support/capture.h"
+#include "support/scratch_dir.h"
 #include "support/wrap_by_character.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,17 +15,9 @@ namespace {
 std::vector<std::pair<std::string, std::string>> FuzzSeeds() {
     std::string dir = std::string(TRAVOK_SOURCE_DIR) + "/tests/fuzz/wrap_text";
     std::vector<std::pair<std::string, std::string>> seeds;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (e->d_name[0] == '.')
-                continue;
-            std::ifstream in(dir + "/" + e->d_name, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-            seeds.emplace_back(e->d_name, text.c_str());
-        }
-        closedir(d);
-    }
+    for (const std::string& name : NamesIn(dir))
+        if (name[0] != '.')
+            seeds.emplace_back(name, ReadFile(dir + "/" + name).c_str());
     return seeds;
 }
 
