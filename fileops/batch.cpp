@@ -29,9 +29,12 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
     case BatchOperation::Move:
         printf("move: %s from %s to %s\n", name.c_str(), here, there);
         return MoveEntry(batch.otherDirectory, batch.directory, name);
-    case BatchOperation::Delete:
+    case BatchOperation::Delete: {
+        // The line follows the removal, so whoever reads it finds the entry gone.
+        int deleted = DeleteEntry(batch.directory, name);
         printf("delete: %s\n", name.c_str());
-        return DeleteEntry(batch.directory, name);
+        return deleted;
+    }
     }
     return 0;
 }

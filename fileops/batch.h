@@ -24,8 +24,9 @@ struct Batch {
 // popup naming the first name that is taken, or what the batch needs.
 int CheckBatch(Batch& batch, const std::vector<std::string>& names);
 
-// Runs the batch's operation on one entry: prints its "copy:", "move:" or
-// "delete:" line as it starts, runs it and reports a failure. Returns 1 to go
+// Runs the batch's operation on one entry: prints its "copy:" or "move:" line
+// as it starts, or its "delete:" line when the removal has ended, runs it and
+// reports a failure. Returns 1 to go
 // on with the next entry; 0 to stop the batch, when the entry failed or the
 // observer stopped it.
 int RunBatchEntry(Batch& batch, const std::string& name);

@@ -56,13 +56,7 @@ bool MayActOn(const std::string& name) {
 }
 
 Relist DeleteCommand(const std::string& directory, const std::string& name) {
-    if (!MayActOn(name) || !FolderUsable(directory))
-        return Relist::Nothing;
-    if (!AskConfirm(QuestionWidth, QuestionHeight, DeleteQuestion({name}).c_str()))
-        return Relist::Nothing;
-    DeleteEntry(directory, name);
-    printf("delete: %s\n", name.c_str());
-    return Relist::Focused;
+    return BatchCommand(BatchOperation::Delete, directory, {name}, directory);
 }
 
 Relist CopyCommand(const std::string& directory, const std::string& name,
