@@ -8,6 +8,10 @@
 
 #include <cstdio>
 
+const CopyWords& WordsOf(BatchOperation operation) {
+    return operation == BatchOperation::Move ? MovingWords : CopyingWords;
+}
+
 int CheckBatch(Batch& batch, const std::vector<std::string>& names) {
     if (batch.operation == BatchOperation::Delete)
         return 1;
@@ -28,7 +32,7 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
         return CopyEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown);
     case BatchOperation::Move:
         printf("move: %s from %s to %s\n", name.c_str(), here, there);
-        return MoveEntry(batch.otherDirectory, batch.directory, name);
+        return MoveEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown);
     case BatchOperation::Delete: {
         // The line follows the removal, so whoever reads it finds the entry gone.
         int deleted = DeleteEntry(batch.directory, name);
@@ -49,5 +53,7 @@ int RunBatch(Batch& batch, const std::vector<std::string>& names) {
             break;
         done++;
     }
+    if (batch.operation != BatchOperation::Delete)
+        EndCopying(batch.shown);
     return done;
 }

@@ -11,11 +11,14 @@
 
 enum class BatchOperation { Copy, Move, Delete };
 
+// The words of the batch's popup: "Moving" for a move, "Copying" otherwise.
+const CopyWords& WordsOf(BatchOperation operation);
+
 struct Batch {
     BatchOperation operation;
     std::string directory;      // that holds the entries
     std::string otherDirectory; // that copies and moves go into
-    ProgressObserver shown;     // the "Copying" popup of the whole batch
+    ProgressObserver shown;     // the "Copying" or "Moving" popup of the whole batch
 };
 
 // What a batch checks before it writes anything: for a copy or a move, that
@@ -26,12 +29,11 @@ int CheckBatch(Batch& batch, const std::vector<std::string>& names);
 
 // Runs the batch's operation on one entry: prints its "copy:" or "move:" line
 // as it starts, or its "delete:" line when the removal has ended, runs it and
-// reports a failure. Returns 1 to go
-// on with the next entry; 0 to stop the batch, when the entry failed or the
-// observer stopped it.
+// reports a failure. Returns 1 to go on with the next entry; 0 to stop the
+// batch, when the entry failed or the observer stopped it.
 int RunBatchEntry(Batch& batch, const std::string& name);
 
 // RunBatchEntry on each name in order, until one returns 0 or the observer
-// says to stop before the next. What was done stays done. Returns the number
-// of entries done.
+// says to stop before the next; then a copy or move ends its popup once
+// (EndCopying). What was done stays done. Returns the number of entries done.
 int RunBatch(Batch& batch, const std::vector<std::string>& names);

@@ -26,8 +26,8 @@ bool FolderUsable(const std::string& directory) {
 // Runs a command's one entry as a batch of one.
 void RunOne(BatchOperation operation, const std::string& directory, const std::string& name,
             const std::string& otherDirectory) {
-    Batch batch{operation, directory, otherDirectory, {}};
-    RunBatchEntry(batch, name);
+    Batch batch{operation, directory, otherDirectory, ProgressObserver(WordsOf(operation))};
+    RunBatch(batch, {name});
 }
 
 std::string DeleteQuestion(const std::vector<std::string>& names) {
@@ -85,9 +85,12 @@ Relist BatchCommand(BatchOperation operation, const std::string& directory,
         return Relist::Nothing;
     if (delete_ && !AskConfirm(QuestionWidth, QuestionHeight, DeleteQuestion(names).c_str()))
         return Relist::Nothing;
-    Batch batch{operation, directory, otherDirectory, {}};
-    if (!CheckBatch(batch, names))
+    Batch batch{operation, directory, otherDirectory, ProgressObserver(WordsOf(operation))};
+    if (!CheckBatch(batch, names)) {
+        if (!delete_)
+            EndCopying(batch.shown); // B may have stopped the space check's walk
         return Relist::Nothing;
+    }
     RunBatch(batch, names);
     return Changed(operation);
 }

@@ -40,8 +40,8 @@ Relist MoveCommand(const std::string& directory, const std::string& name,
 // has both panes in one directory, when the delete's one question ("delete
 // %d entries  Ok?", or the single command's for one name) is not answered
 // with Ok, or when CheckBatch refuses the batch. Otherwise each entry prints
-// its line as the single command does, the first failure (or a stop) ends the batch with
-// what was done staying done, and the panes are listed again as after the
-// single command.
+// its line as the single command does, the first failure (or a stop by B,
+// said once for the batch) ends the batch with what was done staying done,
+// and the panes are listed again as after the single command.
 Relist BatchCommand(BatchOperation operation, const std::string& directory,
                     const std::vector<std::string>& names, const std::string& otherDirectory);

@@ -4,8 +4,11 @@
 #include "fileops/report.h"
 #include "input/buttons.h"
 
-ProgressObserver::ProgressObserver(const char* title) {
-    popup.title = title;
+const CopyWords CopyingWords = {CopyingTitle, "Copy", "copy stopped"};
+const CopyWords MovingWords = {MovingTitle, "Move", "move stopped"};
+
+ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
+    popup.title = words.popupTitle;
     observer.fileStarted = [this](const std::string& source, off_t size) {
         PopupFileStarted(popup, source, size);
     };
@@ -24,35 +27,41 @@ ProgressObserver::ProgressObserver(const char* title) {
     };
 }
 
-const CopyWords CopyingWords = {CopyingTitle, "Copy", "copy stopped"};
-
-int RunCopyingBehind(ProgressObserver& shown, const CopyWords& words,
+int RunCopyingBehind(ProgressObserver& shown,
                      const std::function<Failure(const Observer&)>& operation) {
     Failure failure = operation(shown.observer);
     // The popup ends on the last file's picture, also behind a message.
     ShowPopup(shown.popup);
-    int result = ReportOutcome(failure);
-    if (failure.kind == FailureKind::Stopped && shown.stoppedByB)
-        ShowMessage(ErrorWidth, ErrorHeight, words.stopTitle, words.stopText);
+    return ReportOutcome(failure);
+}
+
+void EndCopying(const ProgressObserver& shown) {
+    // B stops at the observer's next question, which may be the batch's own
+    // between two entries: the stop is the batch's, said once at its end.
+    if (shown.stoppedByB)
+        ShowMessage(ErrorWidth, ErrorHeight, shown.words.stopTitle, shown.words.stopText);
     if (shown.asked)
         WaitButtonsReleased();
-    return result;
 }
 
 int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation) {
-    ProgressObserver shown(words.popupTitle);
-    return RunCopyingBehind(shown, words, operation);
+    ProgressObserver shown(words);
+    int result = RunCopyingBehind(shown, operation);
+    EndCopying(shown);
+    return result;
 }
 
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
     ProgressObserver shown;
-    return CopyEntryBehind(destinationDirectory, sourceDirectory, name, shown);
+    int result = CopyEntryBehind(destinationDirectory, sourceDirectory, name, shown);
+    EndCopying(shown);
+    return result;
 }
 
 int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, ProgressObserver& shown) {
-    return RunCopyingBehind(shown, CopyingWords, [&](const Observer& observer) {
+    return RunCopyingBehind(shown, [&](const Observer& observer) {
         return CopyTree(destinationDirectory, sourceDirectory, name, observer);
     });
 }

@@ -2,17 +2,18 @@
 
 #include "engine/move.h"
 #include "fileops/copy.h"
-#include "fileops/progress.h"
-
-namespace {
-
-const CopyWords MovingWords = {MovingTitle, "Move", "move stopped"};
-
-} // namespace
 
 int MoveEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name) {
-    return RunCopying(MovingWords, [&](const Observer& observer) {
+    ProgressObserver shown(MovingWords);
+    int result = MoveEntryBehind(destinationDirectory, sourceDirectory, name, shown);
+    EndCopying(shown);
+    return result;
+}
+
+int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, ProgressObserver& shown) {
+    return RunCopyingBehind(shown, [&](const Observer& observer) {
         return MoveTree(destinationDirectory, sourceDirectory, name, observer);
     });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileops/copy.h"
+
 #include <string>
 
 // Moves sourceDirectory/name into destinationDirectory with MoveTree: one
@@ -10,3 +12,7 @@
 // the copy, the destination is complete and the popup names what is left.
 int MoveEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);
+// The same behind the given popup ("Moving" for a move), without its end
+// (EndCopying).
+int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, ProgressObserver& shown);

@@ -378,6 +378,41 @@ TEST_F(CommandsTest, TheFirstFailureStopsTheBatch) {
     }
 }
 
+// B stops a batch wherever it comes: in the space check's walk, inside an
+// entry or between two; "copy stopped" or "move stopped" says so once. A B
+// that comes after the batch has ended stops nothing and says nothing.
+TEST_F(CommandsTest, BStopsABatchAndSaysSoOnce) {
+    struct Case {
+        const char* what;
+        Button button;
+        Message stopped;
+    } cases[] = {{"copy", Y, Titled("Copy", "copy stopped")},
+                 {"move", X, Titled("Move", "move stopped")}};
+    for (const Case& c : cases)
+        for (int late = 0; late < 20; late++) {
+            SCOPED_TRACE(testing::Message() << c.what << ", B at poll " << late + 2);
+            ScratchDir from, to;
+            from.Dir("a");
+            for (const char* name : {"a/1", "a/2", "a/3", "b", "c"})
+                from.File(name, name);
+            Show(left(), from.Path());
+            Show(right(), to.Path());
+            Mark(left(), {"a/", "b", "c"});
+            std::vector<Held> polls = {{c.button}};
+            polls.resize(late + 1);
+            polls.push_back({B});
+            Outcome out = Frame(polls);
+            int done = 0;
+            for (const char* name : {"a", "b", "c"})
+                done += Exists(to / name);
+            if (done == 3) {
+                EXPECT_TRUE(ShowedMessages(out, {}));
+            } else {
+                EXPECT_TRUE(ShowedMessages(out, {c.stopped})) << done << " done";
+            }
+        }
+}
+
 // A quit request that comes while one entry of a batch is moved ends the
 // batch before the next entry, and then the program.
 TEST_F(CommandsTest, AQuitRequestStopsABatchBetweenEntries) {
