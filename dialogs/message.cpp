@@ -131,11 +131,16 @@ std::string PathFailureText(const std::string& path, int error, const std::strin
     return PathReasonText(path, strerror(error), heading);
 }
 
-std::string PathReasonText(const std::string& path, const std::string& why,
+namespace {
+
+// heading, path and reason on lines of their own, the path shortened in the
+// middle where that is what it takes to fit the text box of a popup of the
+// given size.
+std::string FittedPathText(int width, int height, const std::string& path, const std::string& why,
                            const std::string& heading) {
     std::string before = heading.empty() ? "" : heading + "\n";
     std::string reason = "\n" + why;
-    SDL_Rect box = TextBox(PathErrorWidth, PathErrorHeight);
+    SDL_Rect box = TextBox(width, height);
     std::string text = before + path + reason;
     if (FitsBox(box, text))
         return text;
@@ -151,10 +156,26 @@ std::string PathReasonText(const std::string& path, const std::string& why,
     return before + Shortened(path, low) + reason;
 }
 
+constexpr int UnconfirmedWidth = 240;
+constexpr int UnconfirmedHeight = 120;
+
+} // namespace
+
+std::string PathReasonText(const std::string& path, const std::string& why,
+                           const std::string& heading) {
+    return FittedPathText(PathErrorWidth, PathErrorHeight, path, why, heading);
+}
+
 void ShowPathFailure(const std::string& path, int error) {
     ShowPathError(PathFailureText(path, error).c_str());
 }
 
 void ShowPathReason(const std::string& path, const std::string& reason) {
     ShowPathError(PathReasonText(path, reason).c_str());
+}
+
+void ShowUnconfirmed(const std::string& path, const std::string& done, int error) {
+    std::string why = done + ", but the card did not confirm it: " + strerror(error);
+    ShowMessage(UnconfirmedWidth, UnconfirmedHeight, "Error",
+                FittedPathText(UnconfirmedWidth, UnconfirmedHeight, path, why, "").c_str());
 }

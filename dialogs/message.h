@@ -37,3 +37,8 @@ std::string PathReasonText(const std::string& path, const std::string& reason,
 // Shows PathFailureText in the path-sized "Error" popup.
 void ShowPathFailure(const std::string& path, int error);
 void ShowPathReason(const std::string& path, const std::string& reason);
+
+// The "Error" popup of a change that is made but may not last a power cut:
+// the path, then done ("copied", "moved", "renamed") and that the card did
+// not confirm it, with the system's reason.
+void ShowUnconfirmed(const std::string& path, const std::string& done, int error);

@@ -36,23 +36,43 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when the directory dir is the directory at path or one of its
-// ancestors, going up through ".." to the root.
-bool IsAncestorOrSelf(const struct stat& dir, const std::string& path) {
+// Whether the directory dir is the directory at path or one of its
+// ancestors, going up through ".." to the root: 0 with is set, or the error
+// number of what could not be opened or read on the way, when it cannot tell.
+int IsAncestorOrSelf(const struct stat& dir, const std::string& path, bool& is) {
+    is = false;
     Fd at(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat here;
     if (!at || fstat(at.get(), &here) != 0)
-        return false;
+        return errno;
     for (;;) {
-        if (SameFile(here, dir))
-            return true;
+        if (SameFile(here, dir)) {
+            is = true;
+            return 0;
+        }
         Fd parent(openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat up;
-        if (!parent || fstat(parent.get(), &up) != 0 || SameFile(up, here))
-            return false;
+        if (!parent || fstat(parent.get(), &up) != 0)
+            return errno;
+        if (SameFile(up, here))
+            return 0;
         at = std::move(parent);
         here = up;
     }
+}
+
+// Refuses to copy the directory whose status is st into destination when
+// that is the directory itself or lies below it, and when that cannot be
+// told: the copy would nest into itself until the card is full. source and
+// into name the two in the refusal.
+Failure CheckNotIntoItself(const struct stat& st, const std::string& destination,
+                           const std::string& source, const std::string& into) {
+    bool is;
+    if (int error = IsAncestorOrSelf(st, destination, is))
+        return WalkFailure(destination, error);
+    if (is)
+        return Fail(FailureKind::IntoItself, source, into);
+    return {};
 }
 
 // Closes the new file; a failed close may be data that never reached it.
@@ -88,10 +108,9 @@ Failure CopyBlock(Transfer& t, size_t want, size_t& got) {
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0 && t.moved + static_cast<off_t>(got) > 0)
-            return {};
-        // A file system without the feature, a failure, or a file (such as
-        // those of /proc) that the kernel reads as empty: reading finds out.
+        // The end of the file, a file system without the feature, a failure,
+        // or a file (such as those of /proc) that the kernel reads as empty:
+        // reading finds out. Only a read that finds nothing ends a file.
         t.kernel = false;
     }
     if (got < want && !t.block)
@@ -384,10 +403,12 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
                             sourceDirectory + "/" + LevelPath(sources, k + 1));
             // Only a directory reached through a symbolic link can hold the
             // place the copy goes to; the selected one was checked before.
-            if (!IsDirectoryEntry(entry) && IsAncestorOrSelf(st, destinationDirectory))
-                return Fail(FailureKind::IntoItself,
-                            sourceDirectory + "/" + PathBelow(sources, child),
-                            destinationDirectory + "/" + LevelPath(sources, sources.size()));
+            if (!IsDirectoryEntry(entry))
+                if (Failure failure = CheckNotIntoItself(
+                        st, destinationDirectory, sourceDirectory + "/" + PathBelow(sources, child),
+                        destinationDirectory + "/" + LevelPath(sources, sources.size()));
+                    Failed(failure))
+                    return failure;
             if (mkdirat(to, child.c_str(), MakingMode) != 0)
                 return WalkFailure(PathBelow(sources, child), errno);
             int error = EnterLevel(sources, at, child, SourceFlags, true);
@@ -434,8 +455,10 @@ Fd FlushHandle(int into, const std::string& partial, bool& isDirectory) {
 }
 
 // Flushes the complete entry into/partial, gives it its final name without
-// replacing anything, and flushes the directory that holds it (where the
-// directory cannot be read, the whole file system once more).
+// replacing anything, then flushes the file system again and the directory
+// that holds it (where the directory cannot be read, the file system once
+// more through the entry): on FAT a rename writes the new name's entry empty,
+// and only the file system's flush fills it in.
 Failure Publish(int into, const std::string& partial, const std::string& top,
                 const std::string& destinationDirectory, const std::string& destination,
                 bool directory) {
@@ -449,8 +472,8 @@ Failure Publish(int into, const std::string& partial, const std::string& top,
     if (RenameWithoutReplacing(from.c_str(), to.c_str()) != 0)
         return Fail(directory ? FailureKind::CreateDirectory : FailureKind::Create, destination, "",
                     errno);
-    if ((isDirectory ? FlushDirectory(at.get()) : flush()) != 0)
-        return Fail(FailureKind::Write, destination, "", errno);
+    if (flush() != 0 || (isDirectory && FlushDirectory(at.get()) != 0))
+        return Fail(FailureKind::CopiedUnconfirmed, destination, "", errno);
     return {};
 }
 
@@ -467,8 +490,10 @@ Failure CopyTop(int into, int from, const std::string& top, const std::string& p
             return WalkFailure(top, errno);
         return {};
     }
-    if (IsAncestorOrSelf(st, destinationDirectory))
-        return Fail(FailureKind::IntoItself, source, destinationDirectory);
+    if (Failure failure =
+            CheckNotIntoItself(st, destinationDirectory, source, destinationDirectory);
+        Failed(failure))
+        return failure;
     if (mkdirat(into, partial.c_str(), MakingMode) != 0)
         return Fail(FailureKind::CreateDirectory, destination, "", errno);
     return CopyBelow(into, from, top, partial, st, destinationDirectory, sourceDirectory, observer);
@@ -527,7 +552,8 @@ Failure CheckForFat(int into, int from, const std::string& top, const struct sta
         return Fail(FailureKind::NameNotForFat, top);
     if (S_ISREG(st.st_mode) && st.st_size >= FatFileLimit)
         return Fail(FailureKind::TooLargeForFat, top);
-    if (!S_ISDIR(st.st_mode) || IsAncestorOrSelf(st, destinationDirectory))
+    bool is = false;
+    if (!S_ISDIR(st.st_mode) || IsAncestorOrSelf(st, destinationDirectory, is) != 0 || is)
         return {};
     Levels levels;
     std::vector<std::vector<size_t>> clashes;
@@ -562,7 +588,7 @@ Failure CheckForFat(int into, int from, const std::string& top, const struct sta
             continue;
         if (LevelOf(levels, cs) < levels.size())
             return {};
-        if (!IsDirectoryEntry(entry) && IsAncestorOrSelf(cs, destinationDirectory))
+        if (!IsDirectoryEntry(entry) && (IsAncestorOrSelf(cs, destinationDirectory, is) != 0 || is))
             return {};
         if (EnterLevel(levels, here.fd.get(), child, SourceFlags, true) != 0)
             return {};

@@ -36,5 +36,9 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
             failure.kind = FailureKind::SourceLeft;
         return failure;
     }
+    // Moved; on FAT the new entry is whole on the card only once the file
+    // system is flushed.
+    if (FlushRename(destinationDirectory.c_str()) != 0)
+        return Fail(FailureKind::MovedUnconfirmed, destination, "", errno);
     return {};
 }

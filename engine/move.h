@@ -5,7 +5,9 @@
 #include <string>
 
 // Moves sourceDirectory/name to destinationDirectory/name, never replacing
-// anything at the destination: with one rename on one file system. Across
+// anything at the destination: with one rename on one file system, after
+// which the file system is flushed (FailureKind::MovedUnconfirmed when that
+// fails: the entry has moved, but may not last a power cut). Across
 // file systems (the rename fails with EXDEV) it copies with CopyTree, which
 // the observer watches and may stop, and removes the source with RemoveTree
 // only once the copy is complete under its name and flushed. Nothing moves

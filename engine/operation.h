@@ -32,6 +32,11 @@ enum class FailureKind {
     NoSpace,         // the copy needs more than the destination has free (needed, available)
     SourceLeft,      // a move across file systems copied everything, but path (inside the
                      // source's pane, or the source itself) could not be removed (error says why)
+    // path is complete under its final name, but the flush after the rename
+    // failed, so it may not last a power cut (error says why); nothing was
+    // removed, not even the source of a move.
+    CopiedUnconfirmed,
+    MovedUnconfirmed,
     // Refused before anything was written to a FAT file system; path is
     // relative to the pane, as for Walk.
     TooLargeForFat, // path: a file of 4 GiB or more

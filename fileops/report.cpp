@@ -64,6 +64,10 @@ void ReportFailure(const Failure& failure) {
     case FailureKind::SourceLeft:
         return ShowPathError(
             PathFailureText(failure.path, failure.error, "moved; left behind:").c_str());
+    case FailureKind::CopiedUnconfirmed:
+        return ShowUnconfirmed(failure.path, "copied", failure.error);
+    case FailureKind::MovedUnconfirmed:
+        return ShowUnconfirmed(failure.path, "moved", failure.error);
     case FailureKind::TooLargeForFat:
         return ShowPathReason(failure.path, "4 GiB or more: too large for FAT");
     case FailureKind::NameNotForFat:

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace {
 
@@ -49,6 +50,14 @@ int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device) {
     return mknodat(at, name, mode, device);
 }
 
+int KernelHardLink(const char* from, const char* to) {
+    return link(from, to);
+}
+
+int KernelRename(const char* from, const char* to) {
+    return rename(from, to);
+}
+
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
 }
@@ -81,6 +90,14 @@ int MakeNode(int at, const char* name, mode_t mode, dev_t device) {
     return Calls.makeNode(at, name, mode, device);
 }
 
+int HardLink(const char* from, const char* to) {
+    return Calls.hardLink(from, to);
+}
+
+int RenameReplacing(const char* from, const char* to) {
+    return Calls.rename(from, to);
+}
+
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
 }
@@ -89,54 +106,61 @@ void ResetKernelCalls() {
     Calls = KernelCalls();
 }
 
-namespace {
-
-// Claims the free name to for an entry of the kind st gives: an empty
-// directory or an empty file, created exclusively.
-int MakePlaceholder(const char* to, const struct stat& st) {
-    if (S_ISDIR(st.st_mode))
-        return mkdir(to, 0700);
-    int fd = open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    close(fd);
-    return 0;
-}
-
-// Takes the name back after a failed step, leaving errno as that step set it.
-void Undo(int (*remove)(const char*), const char* to) {
-    int error = errno;
-    remove(to);
-    errno = error;
-}
-
-} // namespace
-
 int RenameWithoutReplacing(const char* from, const char* to) {
     if (RenameNoReplace(from, to) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
         return -1;
     // The kernel cannot refuse to replace here. A hard link takes the new name
-    // only while it is free; where there are none (FAT), an exclusive
-    // placeholder takes it, and the rename then replaces nothing but that.
+    // only while it is free, and the entry is whole under both names until
+    // the old one goes.
     struct stat st;
     if (lstat(from, &st) != 0)
         return -1;
     if (!S_ISDIR(st.st_mode)) {
-        if (link(from, to) == 0) {
+        if (HardLink(from, to) == 0) {
             if (unlink(from) == 0)
                 return 0;
-            Undo(unlink, to);
+            int error = errno;
+            unlink(to);
+            errno = error;
             return -1;
         }
         if (errno == EEXIST)
             return -1;
     }
-    if (MakePlaceholder(to, st) != 0)
+    // No hard links (FAT): the name is taken only if it is free now. Another
+    // program would have to make it in the width of two calls to be replaced.
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
         return -1;
-    if (rename(from, to) == 0)
+    }
+    if (errno != ENOENT)
+        return -1;
+    return RenameReplacing(from, to);
+}
+
+int FlushRename(const char* directory) {
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        sync();
         return 0;
-    Undo(S_ISDIR(st.st_mode) ? rmdir : unlink, to);
-    return -1;
+    }
+    int result = FlushFileSystem(fd) == 0 && FlushDirectory(fd) == 0 ? 0 : -1;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return result;
+}
+
+int FlushRenameOf(const char* path) {
+    std::string directory = path;
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    size_t slash = directory.rfind('/');
+    if (slash == std::string::npos)
+        directory = ".";
+    else
+        directory.resize(slash == 0 ? 1 : slash);
+    return FlushRename(directory.c_str());
 }

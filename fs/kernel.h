@@ -12,6 +12,8 @@ int KernelFileSystemStatus(int fd, struct statvfs* st);
 long KernelFileSystemType(int fd);
 int KernelChangeMode(int fd, mode_t mode);
 int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);
+int KernelHardLink(const char* from, const char* to);
+int KernelRename(const char* from, const char* to);
 
 // The kernel calls of the file operations that have a fall-back path or
 // whose order matters, behind one seam so that a test can make them fail as a
@@ -35,6 +37,10 @@ struct KernelCalls {
     int (*changeMode)(int fd, mode_t mode) = KernelChangeMode;
     // mknodat of a FIFO, a socket or a device node.
     int (*makeNode)(int at, const char* name, mode_t mode, dev_t device) = KernelMakeNode;
+    // link: FAT has no hard links and refuses with EPERM.
+    int (*hardLink)(const char* from, const char* to) = KernelHardLink;
+    // rename, which replaces whatever is at to.
+    int (*rename)(const char* from, const char* to) = KernelRename;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -45,13 +51,28 @@ int FileSystemStatus(int fd, struct statvfs* st);
 long FileSystemType(int fd);
 int ChangeMode(int fd, mode_t mode);
 int MakeNode(int at, const char* name, mode_t mode, dev_t device);
+int HardLink(const char* from, const char* to);
+int RenameReplacing(const char* from, const char* to);
 
 // rename() that never replaces an entry, not even one that appeared after the
 // caller found the name free. Where the file system or the kernel cannot
-// refuse to replace, a hard link or an exclusive placeholder claims the name
-// first. Returns 0, or -1 with errno set (EEXIST, or ENOTEMPTY from some file
-// systems, when the target is there).
+// refuse to replace, a hard link claims the name first; where there are no
+// hard links either (FAT on older kernels), the name is looked up and, when
+// free, taken by a plain rename: nothing but the entry itself ever carries
+// the name, not even for a moment, so a power cut cannot leave an empty
+// stand-in under it. Returns 0, or -1 with errno set (EEXIST, or ENOTEMPTY
+// from some file systems, when the target is there).
 int RenameWithoutReplacing(const char* from, const char* to);
+
+// What makes a rename into directory last: a flush of its file system, then
+// of the directory itself. On FAT a rename writes the new entry empty and
+// fills it in only when the file system is flushed, which the directory's
+// fsync alone does not do: after a power cut the name would hold 0 bytes.
+// Where the directory cannot be read, every file system is flushed instead.
+// Returns 0, or -1 with errno set.
+int FlushRename(const char* directory);
+// The same for the directory that holds path.
+int FlushRenameOf(const char* path);
 
 void SetKernelCalls(const KernelCalls& calls);
 void ResetKernelCalls();

@@ -91,8 +91,13 @@ Relist RenameSelected(const std::string& directory, const std::string& entry) {
         return Relist::Nothing;
     }
     printf("rename: %s to %s\n", old.c_str(), name.c_str());
-    if (RenameWithoutReplacing(from.c_str(), to.c_str()) == 0)
+    if (RenameWithoutReplacing(from.c_str(), to.c_str()) == 0) {
+        // On FAT the new name is whole on the card only once the file system
+        // is flushed.
+        if (FlushRenameOf(to.c_str()) != 0)
+            ShowUnconfirmed(to, "renamed", errno);
         return Relist::Focused;
+    }
     if (errno == EEXIST || errno == ENOTEMPTY)
         ShowExists(name);
     else

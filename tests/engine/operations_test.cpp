@@ -4,8 +4,10 @@
 #include "engine/copy.h"
 #include "engine/move.h"
 #include "engine/remove.h"
+#include "fs/kernel.h"
 #include "fs/listing.h"
 
+#include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +189,66 @@ bool Expect(bool holds, const std::string& what) {
     if (!holds)
         fprintf(stderr, "  not so: %s\n", what.c_str());
     return holds;
+}
+
+// The check that a directory is not copied into its own subtree cannot be
+// made without descriptors: the copy is refused then, naming where it was to
+// go and why, rather than nesting into itself until the card is full.
+TEST(CopyTree, RefusesWhenItCannotTellTheTargetIsNotInsideTheSource) {
+    ScratchDir dir;
+    dir.Dir("a/sub");
+    dir.File("a/file", "x");
+    std::string into = dir / "a/sub";
+    EXPECT_TRUE(InChild(
+        [&] {
+            // Descriptors for the two pane folders and one more: enough to
+            // add up the space, not to climb from the target to the root.
+            close_range(3, ~0u, 0);
+            Failure failure = CopyTree(into, dir.Path(), "a/", Observer());
+            return Expect(failure.kind == FailureKind::Walk, Described(failure)) &&
+                   Expect(failure.path == into, failure.path) &&
+                   Expect(failure.error == EMFILE, std::to_string(failure.error));
+        },
+        6, false));
+    EXPECT_EQ(rmdir(into.c_str()), 0) << "something was left in the target";
+}
+
+// A move within one file system whose flush fails has moved all the same,
+// and says the card did not confirm it.
+TEST(MoveTree, SaysWhenTheCardDidNotConfirmTheRename) {
+    KernelCalls calls = {};
+    calls.flushFileSystem = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    ScopedKernelCalls seam(calls);
+    ScratchDir dir;
+    dir.Dir("a");
+    dir.Dir("b");
+    dir.File("a/file", "data");
+    Failure failure = MoveTree(dir / "b", dir / "a", "file", Observer());
+    EXPECT_EQ(Described(failure), Described(Fail(FailureKind::MovedUnconfirmed, dir / "b/file")));
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_EQ(ReadFile(dir / "b/file"), "data");
+    EXPECT_FALSE(Exists(dir / "a/file"));
+}
+
+// The kernel's copy may end early (a file system's bug, a file that shrank
+// and grew again): only a read that finds nothing ends the file.
+TEST(CopyTree, ConfirmsTheEndOfAFileWithARead) {
+    KernelCalls calls = {};
+    calls.copyRange = [](int in, int out, size_t length) -> ssize_t {
+        if (lseek(in, 0, SEEK_CUR) >= static_cast<off_t>(BlockSize))
+            return 0;
+        return KernelCopyRange(in, out, length);
+    };
+    ScopedKernelCalls seam(calls);
+    ScratchDir dir;
+    dir.Dir("to");
+    std::string bytes = PatternBytes(3 * BlockSize + 5, 7);
+    dir.File("f", bytes);
+    EXPECT_FALSE(Failed(CopyTree(dir / "to", dir.Path(), "f", Observer())));
+    EXPECT_EQ(ReadFile(dir / "to/f"), bytes);
 }
 
 // A chain of directories made through descriptors, as deep as no path can

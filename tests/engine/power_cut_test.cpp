@@ -1,6 +1,7 @@
 // A copy is written under a partial name and takes its final name only when
-// it is complete and flushed, so a kill at any moment leaves nothing that
-// looks finished and is not.
+// it is complete and flushed, and the file system is flushed again after the
+// rename (on FAT the rename alone leaves the new name empty), so a kill or a
+// power cut at any moment leaves nothing that looks finished and is not.
 
 #include "engine/copy.h"
 
@@ -29,7 +30,7 @@ namespace {
 
 std::vector<std::string> Calls;
 
-TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
+TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
     Calls.clear();
     KernelCalls calls = {};
     calls.renameNoReplace = [](const char* from, const char* to) {
@@ -67,7 +68,7 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndTheDirectoryAfterIt) {
         EXPECT_FALSE(Failed(failure)) << failure.path;
         EXPECT_TRUE(watched);
         EXPECT_EQ(Calls, (std::vector<std::string>{"flush file system", "rename to a free name",
-                                                   "flush directory"}));
+                                                   "flush file system", "flush directory"}));
         EXPECT_FALSE(Exists(partial));
     }
     EXPECT_EQ(ReadFile(dir / "to/big"), PatternBytes(2 * BlockSize + 1, 1));
@@ -90,6 +91,100 @@ TEST(PowerCut, AFailedFlushLeavesNothingUnderAnyName) {
     EXPECT_EQ(failure.error, EIO);
     EXPECT_FALSE(Exists(dir / "to/f"));
     EXPECT_FALSE(Exists(dir / "to/.f.partial"));
+}
+
+// The flush after the rename fails: the copy is complete under its name and
+// stays, and the failure says so rather than that the write failed.
+TEST(PowerCut, AFailedFlushAfterTheRenameKeepsTheCopyAndSaysSo) {
+    ScopedKernelCalls seam(SecondFlushFails());
+    ScratchDir dir;
+    dir.Dir("to");
+    dir.File("f", "data");
+    Failure failure = CopyTree(dir / "to", dir.Path(), "f", Observer());
+    EXPECT_EQ(failure.kind, FailureKind::CopiedUnconfirmed);
+    EXPECT_EQ(failure.path, dir / "to/f");
+    EXPECT_EQ(failure.error, EIO);
+    EXPECT_EQ(ReadFile(dir / "to/f"), "data");
+    EXPECT_FALSE(Exists(dir / "to/.f.partial"));
+}
+
+// Where the kernel cannot rename without replacing and there are no hard
+// links (FAT on older kernels), a kill between any two calls of the publish
+// leaves the final name absent or whole, never an empty stand-in.
+namespace killed {
+int Step, KillAt;
+void Next() {
+    if (++Step == KillAt)
+        kill(getpid(), SIGKILL);
+}
+} // namespace killed
+
+TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
+    KernelCalls calls = {};
+    calls.renameNoReplace = [](const char*, const char*) {
+        killed::Next();
+        errno = EINVAL;
+        return -1;
+    };
+    calls.hardLink = [](const char*, const char*) {
+        killed::Next();
+        errno = EPERM;
+        return -1;
+    };
+    calls.rename = [](const char* from, const char* to) {
+        killed::Next();
+        return KernelRename(from, to);
+    };
+    calls.flushFileSystem = [](int fd) {
+        killed::Next();
+        return KernelFlushFileSystem(fd);
+    };
+    calls.flushDirectory = [](int fd) {
+        killed::Next();
+        return KernelFlushDirectory(fd);
+    };
+    ScratchDir dir;
+    std::string bytes = PatternBytes(BlockSize + 3, 4);
+    dir.File("f", bytes);
+    dir.Dir("tree/sub");
+    dir.File("tree/sub/a", "a");
+    struct Case {
+        const char* name;
+        int steps; // the seam's calls of a whole publish
+        std::function<bool(const std::string&)> whole;
+    } cases[] = {
+        {"f", 6, [&](const std::string& path) { return ReadFile(path) == bytes; }},
+        {"tree/", 5, [](const std::string& path) { return ReadFile(path + "/sub/a") == "a"; }},
+    };
+    for (const Case& c : cases) {
+        for (int at = 1; at <= c.steps + 1; at++) {
+            SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(at));
+            std::string into = dir / ("into-" + std::to_string(at) + StatusPath(c.name));
+            ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                SetKernelCalls(calls);
+                killed::Step = 0;
+                killed::KillAt = at;
+                Failure failure = CopyTree(into, dir.Path(), c.name, Observer());
+                _exit(Failed(failure) ? 1 : 0);
+            }
+            int status;
+            waitpid(child, &status, 0);
+            bool done = at > c.steps;
+            EXPECT_EQ(done, WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            std::string final = into + "/" + StatusPath(c.name);
+            if (Exists(final)) {
+                EXPECT_TRUE(c.whole(final)) << "not whole under its final name";
+                continue;
+            }
+            EXPECT_FALSE(done) << "done, yet not there";
+            Failure again = CopyTree(into, dir.Path(), c.name, Observer());
+            EXPECT_FALSE(Failed(again)) << again.path;
+            EXPECT_TRUE(c.whole(final));
+        }
+    }
 }
 
 TEST(PowerCut, PartialNames) {

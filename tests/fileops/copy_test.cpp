@@ -367,6 +367,19 @@ TEST_F(CopyTreeTest, FirstFailureEndsTheCopy) {
     EXPECT_EQ(ReadFile(dir / "src/a/m"), "am");
 }
 
+// The copy is complete under its name, but the flush after the rename
+// failed: it stays, and the popup says what happened instead of a failed write.
+TEST_F(CopyTreeTest, SaysWhenTheCardDidNotConfirmACompleteCopy) {
+    ScopedKernelCalls seam(SecondFlushFails());
+    dir.File("f", "data");
+    Outcome out = Copy("f");
+    EXPECT_EQ(out.result, 0);
+    EXPECT_TRUE(ShowedMessages(
+        out,
+        {{240, 120, dir / "out/f\ncopied, but the card did not confirm it: Input/output error"}}));
+    EXPECT_EQ(ReadFile(dir / "out/f"), "data");
+}
+
 TEST_F(CopyTreeTest, NeverOverwritesOrWritesThroughALink) {
     struct Case {
         const char* what;

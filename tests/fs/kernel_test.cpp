@@ -12,13 +12,10 @@
 
 namespace {
 
-// Where the kernel refuses RENAME_NOREPLACE, the rename still never replaces:
-// not a file, a directory or a link that is already there, whatever is moved.
-TEST(RenameWithoutReplacing, NeverReplacesWhereTheKernelCannotRefuse) {
-    ScopedKernelCalls calls({KernelCopyRange, [](const char*, const char*) {
-                                 errno = EINVAL;
-                                 return -1;
-                             }});
+// Where the kernel refuses RENAME_NOREPLACE, with hard links or without
+// them, the rename still never replaces: not a file, a directory or a link
+// that is already there, whatever is moved.
+void NeverReplaces() {
     ScratchDir dir;
     struct Case {
         const char* what;
@@ -58,6 +55,29 @@ TEST(RenameWithoutReplacing, NeverReplacesWhereTheKernelCannotRefuse) {
     dir.File("tree/inside", "in");
     EXPECT_EQ(RenameWithoutReplacing((dir / "tree").c_str(), (dir / "moved").c_str()), 0);
     EXPECT_EQ(ReadFile(dir / "moved/inside"), "in");
+}
+
+int Refused(const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+}
+
+TEST(RenameWithoutReplacing, NeverReplacesWhereTheKernelCannotRefuse) {
+    KernelCalls calls = {};
+    calls.renameNoReplace = Refused;
+    ScopedKernelCalls seam(calls);
+    NeverReplaces();
+}
+
+TEST(RenameWithoutReplacing, NeverReplacesWithoutHardLinks) {
+    KernelCalls calls = {};
+    calls.renameNoReplace = Refused;
+    calls.hardLink = [](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+    };
+    ScopedKernelCalls seam(calls);
+    NeverReplaces();
 }
 
 } // namespace

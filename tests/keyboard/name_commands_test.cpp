@@ -2,11 +2,13 @@
 
 #include "app/browser.h"
 #include "dialogs/message.h"
+#include "fs/kernel.h"
 #include "keyboard/chord_keyboard.h"
 #include "screen/display.h"
 #include "support/capture.h"
 #include "support/chord_typing.h"
 #include "support/entries.h"
+#include "support/kernel_calls.h"
 #include "support/key_script.h"
 #include "support/pixels.h"
 #include "support/scratch_dir.h"
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,47 @@ TEST_F(NameCommands, RenameReportsAFailedRename) {
     ExpectErrorPopup("rename() failed");
     EXPECT_EQ(output, "rename: a to no/such\n");
     EXPECT_TRUE(Exists(dir / "a"));
+}
+
+std::vector<std::string> Calls;
+
+// On FAT a renamed entry is whole on the card only once its file system is
+// flushed after the rename; a flush that fails leaves it renamed and says so.
+TEST_F(NameCommands, RenameFlushesTheFileSystemAfterwards) {
+    KernelCalls calls = {};
+    calls.renameNoReplace = [](const char* from, const char* to) {
+        Calls.push_back("rename");
+        return KernelRenameNoReplace(from, to);
+    };
+    calls.flushFileSystem = [](int fd) {
+        Calls.push_back("flush file system");
+        if (Calls.size() > 3) {
+            errno = EIO;
+            return -1;
+        }
+        return KernelFlushFileSystem(fd);
+    };
+    calls.flushDirectory = [](int fd) {
+        Calls.push_back("flush directory");
+        return KernelFlushDirectory(fd);
+    };
+    ScopedKernelCalls seam(calls);
+    Calls.clear();
+    dir.File("a", "A");
+    Open(dir.Path());
+    pane().cursorRow = 1;
+    Frame(NameEntry(X, "\bb"));
+    EXPECT_EQ(Calls, (std::vector<std::string>{"rename", "flush file system", "flush directory"}));
+    EXPECT_EQ(ReadFile(dir / "b"), "A");
+
+    pane().cursorRow = 1;
+    FrameLeavingPopup(NameEntry(X, "\bc"));
+    EXPECT_EQ(ReadFile(dir / "c"), "A");
+    std::vector<Uint8> shown = RegionBytes(40, 60, 240, 120);
+    ScopedScript play(KeyScript().Idle());
+    std::string text = dir / "c\nrenamed, but the card did not confirm it: Input/output error";
+    EXPECT_THROW(ShowMessage(240, 120, "Error", text.c_str()), ScriptEnded);
+    EXPECT_TRUE(shown == RegionBytes(40, 60, 240, 120)) << "no popup with \"" << text << "\"";
 }
 
 TEST_F(NameCommands, ANameBeginningWithASlashStaysInThePanesDirectory) {
