@@ -1,8 +1,10 @@
 #include "app/browser.h"
 #include "app/options.h"
+#include "engine/journal.h"
 #include "screen/display.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     // Line-buffered even into a pipe or a log, so the progress lines arrive in order.
@@ -13,6 +15,9 @@ int main(int argc, char** argv) {
         puts("error: init failed");
         return 1;
     }
+    // What copies cut off by a power cut or a kill left goes first.
+    SetJournalFolder(PickJournalFolder(HomeDir, getenv("HOME")));
+    CleanUpJournal();
     RunBrowser();
     Shutdown();
     return 0;

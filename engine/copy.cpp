@@ -9,6 +9,7 @@
 
 #include "engine/copy.h"
 
+#include "engine/journal.h"
 #include "engine/remove.h"
 #include "engine/space.h"
 #include "engine/walk.h"
@@ -352,14 +353,15 @@ Failure GiveWaitingModes(int into, const Places& places, const std::string& top)
 // The walk below the selected directory, made already as into/madeTop from
 // the source whose status is st: sources and made are the levels of the
 // source and of the copy, side by side, and each directory gets the source's
-// times when its contents are copied.
+// times when its contents are copied. places holds, at the end, the
+// directories whose modes wait for the copy's final name, and their way.
 Failure CopyBelow(int into, int from, const std::string& top, const std::string& madeTop,
                   const struct stat& topStatus, const std::string& destinationDirectory,
-                  const std::string& sourceDirectory, const Observer& observer) {
+                  const std::string& sourceDirectory, const Observer& observer, Places& places) {
     Levels sources, made;
     std::vector<struct stat> statuses = {topStatus}; // of each level of sources
     // The index in places of each made level.
-    Places places = {{NoPlace, madeTop}};
+    places = {{NoPlace, madeTop}};
     std::vector<size_t> placeOf = {0};
     if (int error = EnterLevel(sources, from, top, SourceFlags, true))
         return WalkFailure(top, error);
@@ -435,7 +437,7 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
         if (MakeNodeLike(to, child.c_str(), st) != 0)
             return WalkFailure(PathBelow(sources, child), errno);
     }
-    return GiveWaitingModes(into, places, top);
+    return {};
 }
 
 // A descriptor to flush through: the destination directory read-only, which
@@ -478,11 +480,11 @@ Failure Publish(int into, const std::string& partial, const std::string& top,
 }
 
 // Makes the top entry of the copy, of the source's type, as into/partial and
-// copies into it.
+// copies into it; places as for CopyBelow.
 Failure CopyTop(int into, int from, const std::string& top, const std::string& partial,
                 const struct stat& st, const std::string& destinationDirectory,
                 const std::string& sourceDirectory, const std::string& destination,
-                const std::string& source, const Observer& observer) {
+                const std::string& source, const Observer& observer, Places& places) {
     if (S_ISREG(st.st_mode))
         return CopyFileAt(into, partial.c_str(), from, top.c_str(), destination, source, observer);
     if (!S_ISDIR(st.st_mode)) {
@@ -496,7 +498,8 @@ Failure CopyTop(int into, int from, const std::string& top, const std::string& p
         return failure;
     if (mkdirat(into, partial.c_str(), MakingMode) != 0)
         return Fail(FailureKind::CreateDirectory, destination, "", errno);
-    return CopyBelow(into, from, top, partial, st, destinationDirectory, sourceDirectory, observer);
+    return CopyBelow(into, from, top, partial, st, destinationDirectory, sourceDirectory, observer,
+                     places);
 }
 
 // FAT, the usual file system of memory cards, holds files of less than
@@ -597,6 +600,16 @@ Failure CheckForFat(int into, int from, const std::string& top, const struct sta
     return {};
 }
 
+// The copy's first entry could not be made because its working name was
+// taken: nothing was written, and another name may be tried.
+bool NameTaken(const Failure& failure, const std::string& top, const std::string& destination) {
+    if (failure.error != EEXIST)
+        return false;
+    if (failure.kind == FailureKind::Create || failure.kind == FailureKind::CreateDirectory)
+        return failure.path == destination;
+    return failure.kind == FailureKind::Walk && failure.path == top;
+}
+
 bool IsThere(int at, const std::string& name) {
     struct stat st;
     return fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -604,18 +617,20 @@ bool IsThere(int at, const std::string& name) {
 
 } // namespace
 
-std::string PartialName(const std::string& name) {
-    std::string partial = "." + name + ".partial";
-    if (partial.size() <= NAME_MAX)
-        return partial;
+std::string WorkingName(const std::string& name, uint64_t token) {
+    char random[18];
+    snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(token));
+    std::string working = "." + name + ".partial-" + random;
+    if (working.size() <= NAME_MAX)
+        return working;
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (unsigned char c : name) {
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    char digits[17];
+    char digits[18];
     snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(".partial-") + digits;
+    return std::string(".partial-") + digits + "-" + random;
 }
 
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
@@ -642,26 +657,46 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
         Failed(failure))
         return failure;
 
-    // What a copy cut off by a kill or a power cut left goes first.
-    std::string partial = PartialName(top);
-    if (IsThere(into.get(), partial)) {
-        Failure failure = RemoveTree(destinationDirectory, partial, Observer());
-        if (Failed(failure))
-            return failure;
-    }
+    // Taking the journal removes what earlier copies cut off by a kill or a
+    // power cut left, which may free the space this one needs.
+    JournalHold journal;
     // Nothing is written before the whole copy is known to fit.
     if (Failure failure = CheckSpace(into.get(), from.get(), top, st, observer); Failed(failure))
         return failure;
-    Failure failure = CopyTop(into.get(), from.get(), top, partial, st, destinationDirectory,
-                              sourceDirectory, destination, source, observer);
+    // The working entry is recorded before it is made, under a name of its
+    // own: if that is taken, another is drawn.
+    Places places;
+    std::string partial;
+    Failure failure;
+    for (int attempt = 0;; attempt++) {
+        partial = WorkingName(top, RandomToken());
+        bool recorded = journal.Record(destinationDirectory, partial);
+        failure = CopyTop(into.get(), from.get(), top, partial, st, destinationDirectory,
+                          sourceDirectory, destination, source, observer, places);
+        if (!NameTaken(failure, top, destination) || attempt == 7)
+            break;
+        if (recorded)
+            journal.Drop(destinationDirectory, partial);
+    }
     if (!Failed(failure))
         failure = Publish(into.get(), partial, top, destinationDirectory, destination,
                           S_ISDIR(st.st_mode));
-    if (!Failed(failure))
-        return {};
-    // Nothing is left under any name.
-    if (IsThere(into.get(), partial))
-        RemoveTree(destinationDirectory, partial, Observer());
+    if (!Failed(failure) || failure.kind == FailureKind::CopiedUnconfirmed) {
+        journal.Drop(destinationDirectory, partial);
+        // Only now may a directory shut its owner out: until the final name,
+        // a cut copy must stay removable.
+        if (!places.empty()) {
+            places[0].name = top;
+            Failure modes = GiveWaitingModes(into.get(), places, top);
+            if (Failed(modes) && !Failed(failure))
+                failure = Fail(FailureKind::CopiedUnconfirmed, destination, "", modes.error);
+        }
+        return failure;
+    }
+    // Nothing is left under any name; what cannot be removed keeps its record.
+    if (!IsThere(into.get(), partial) ||
+        !Failed(RemoveTree(destinationDirectory, partial, Observer(), Removal::MakeWritable)))
+        journal.Drop(destinationDirectory, partial);
     return failure;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/operation.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Files are copied in blocks of this many bytes; the observer hears of each.
@@ -28,22 +29,29 @@ constexpr size_t BlockSize = 1048576;
 // beside each other that differ only in case; the first of them in the
 // copy's order is returned.
 //
-// The entry is written under PartialName(name) beside its final place; only
-// when it is complete is the file system flushed, the entry renamed to its
-// final name without replacing, and the directory flushed, so that a kill or
-// a power cut at any moment leaves nothing incomplete under the final name. A
-// partial entry of the name left by such a cut is removed first; then, before
-// anything is written, a copy that needs more space than the destination has
-// free is refused (see CheckSpace in engine/space.h). Stops at the
-// first failure and returns it, inside the tree as FailureKind::Walk with the
-// path relative to the panes; nothing of the copy is left under any name then.
+// The entry is written under a working name of its own, WorkingName(name)
+// with a random token, beside its final place; the journal (engine/journal.h)
+// records it first. Only when it is complete is the file system flushed, the
+// entry renamed to its final name without replacing, the file system flushed
+// again (FAT fills in a renamed entry only then) and the directory too, so
+// that a kill or a power cut at any moment leaves nothing incomplete under
+// the final name; a directory whose mode shuts its owner out gets it only
+// after that. Taking the journal first removes the working entries that
+// such cuts left; then, before anything is written, a copy that needs more
+// space than the destination has free is refused (see CheckSpace in
+// engine/space.h). Stops at the first failure and returns it, inside the
+// tree as FailureKind::Walk with the path relative to the panes; nothing of
+// the copy is left under any name then. FailureKind::CopiedUnconfirmed says
+// the copy is complete under its name, but a flush or a mode after the
+// rename failed.
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer);
 
-// The name an entry is written under until it is complete: ".NAME.partial",
-// or ".partial-" and 16 hex digits of a hash of NAME when that is longer than
-// a name may be. name is given without a trailing slash.
-std::string PartialName(const std::string& name);
+// The name an entry is written under until it is complete: ".NAME.partial-"
+// and the token in 16 hex digits, or, when that is longer than a name may
+// be, ".partial-", 16 hex digits of a hash of NAME, "-" and the token. name is
+// given without a trailing slash.
+std::string WorkingName(const std::string& name, uint64_t token);
 
 // Copies the bytes of the regular file source into a new file destination,
 // with its holes, its permission bits (less the creation mask) and its times.

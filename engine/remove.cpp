@@ -16,10 +16,18 @@ namespace {
 // its place during the walk is removed as a link, never walked into.
 constexpr int DirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// Gives the directory at/name its owner's rights, where it lacks them.
+void MakeOwnersOwn(int at, const std::string& name) {
+    struct stat st;
+    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_IRWXU) != S_IRWXU)
+        fchmodat(at, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
+}
+
 } // namespace
 
-Failure RemoveTree(const std::string& directory, const std::string& name,
-                   const Observer& observer) {
+Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer,
+                   Removal removal) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, directory);
     // Only passed through: like a path, O_PATH needs no right to read it.
@@ -38,6 +46,9 @@ Failure RemoveTree(const std::string& directory, const std::string& name,
         return {};
     }
 
+    bool makeWritable = removal == Removal::MakeWritable;
+    if (makeWritable)
+        MakeOwnersOwn(base.get(), top);
     Levels levels;
     if (int error = EnterLevel(levels, base.get(), top, DirectoryFlags, true))
         return WalkFailure(top, error);
@@ -52,6 +63,8 @@ Failure RemoveTree(const std::string& directory, const std::string& name,
             std::string child = StatusPath(entry);
             int at = here.fd.get();
             if (IsDirectoryEntry(entry)) {
+                if (makeWritable)
+                    MakeOwnersOwn(at, child);
                 int error = EnterLevel(levels, at, child, DirectoryFlags, true);
                 if (error == 0)
                     continue;

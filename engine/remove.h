@@ -10,4 +10,10 @@
 // descriptors (see engine/walk.h). Stops at the first failure and returns it,
 // inside the tree as FailureKind::Walk with the path relative to directory;
 // what was removed until then stays removed.
-Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer);
+//
+// A copy's own working entry is removed with Removal::MakeWritable: each of
+// its directories is first given its owner's rights (u+rwx), so that one
+// whose mode shuts its owner out cannot keep it from going.
+enum class Removal { AsItIs, MakeWritable };
+Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer,
+                   Removal removal = Removal::AsItIs);

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -96,6 +98,17 @@ int HardLink(const char* from, const char* to) {
 
 int RenameReplacing(const char* from, const char* to) {
     return Calls.rename(from, to);
+}
+
+uint64_t RandomToken() {
+    uint64_t token;
+    if (getrandom(&token, sizeof token, 0) == sizeof token)
+        return token;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    static uint64_t count = 0;
+    return (static_cast<uint64_t>(now.tv_sec) * 1000000007u + static_cast<uint64_t>(now.tv_nsec)) ^
+           (static_cast<uint64_t>(getpid()) << 40) ^ ++count * 0x9e3779b97f4a7c15ull;
 }
 
 void SetKernelCalls(const KernelCalls& calls) {

@@ -3,6 +3,8 @@
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 // The kernel's own calls, for a test hook that passes some calls through.
 ssize_t KernelCopyRange(int in, int out, size_t length);
 int KernelRenameNoReplace(const char* from, const char* to);
@@ -73,6 +75,10 @@ int RenameWithoutReplacing(const char* from, const char* to);
 int FlushRename(const char* directory);
 // The same for the directory that holds path.
 int FlushRenameOf(const char* path);
+
+// 64 random bits from the kernel (or, failing that, from the clock and the
+// process), for names nobody else could have chosen.
+uint64_t RandomToken();
 
 void SetKernelCalls(const KernelCalls& calls);
 void ResetKernelCalls();

@@ -7,6 +7,7 @@
 #include "fs/kernel.h"
 #include "fs/listing.h"
 
+#include "support/child.h"
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
 
@@ -161,34 +162,6 @@ TEST(MoveTree, MovesOrReturnsWhyNot) {
               Described(Fail(FailureKind::Status, dir / "a/gone")));
     EXPECT_EQ(ReadFile(dir / "a/taken"), "mine");
     EXPECT_EQ(ReadFile(dir / "b/taken"), "theirs");
-}
-
-// Runs the check in a forked child, with at most files descriptors (0: as
-// it is) and, when unprivileged, as nobody; true when it passed. The child
-// says on the standard error what failed.
-bool InChild(const std::function<bool()>& check, rlim_t files, bool unprivileged) {
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        struct rlimit limit = {files, files};
-        if (files > 0 && setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            _exit(3);
-        if (unprivileged && getuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
-        bool passed = check();
-        fflush(nullptr);
-        _exit(passed ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool Expect(bool holds, const std::string& what) {
-    if (!holds)
-        fprintf(stderr, "  not so: %s\n", what.c_str());
-    return holds;
 }
 
 // The check that a directory is not copied into its own subtree cannot be
@@ -377,8 +350,7 @@ TEST(Walks, CopyAndDeleteWhatOnceEndedOrStoppedThem) {
              return true;
          },
          [](const ScratchDir& d) {
-             return Expect(!Exists(d / "to/tree") && !Exists(d / "to/.tree.partial"),
-                           "nothing left under any name");
+             return Expect(NamesIn(d / "to").empty(), "nothing left under any name");
          },
          0, true, FailureKind::Walk, "tree/locked", EACCES},
     };

@@ -30,6 +30,13 @@ namespace {
 
 std::vector<std::string> Calls;
 
+// name is a working name of the entry top: ".TOP.partial-" and 16 hex digits.
+bool IsWorkingNameOf(const std::string& name, const std::string& top) {
+    std::string head = "." + top + ".partial-";
+    return name.size() == head.size() + 16 && name.compare(0, head.size(), head) == 0 &&
+           name.find_first_not_of("0123456789abcdef", head.size()) == std::string::npos;
+}
+
 TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
     Calls.clear();
     KernelCalls calls = {};
@@ -39,11 +46,13 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
         return KernelRenameNoReplace(from, to);
     };
     calls.flushFileSystem = [](int fd) {
-        Calls.push_back("flush file system");
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush file system");
         return KernelFlushFileSystem(fd);
     };
     calls.flushDirectory = [](int fd) {
-        Calls.push_back("flush directory");
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush directory");
         return KernelFlushDirectory(fd);
     };
     ScopedKernelCalls seam(calls);
@@ -56,12 +65,14 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
         SCOPED_TRACE(name);
         Calls.clear();
         std::string final = dir / "to/" + name;
-        std::string partial = dir / "to/" + PartialName(StatusPath(name));
         Observer observer;
         bool watched = false;
         observer.bytesDone = [&](size_t) {
             watched = true;
-            EXPECT_TRUE(Exists(partial));
+            int working = 0;
+            for (const std::string& there : NamesIn(dir / "to"))
+                working += IsWorkingNameOf(there, StatusPath(name));
+            EXPECT_EQ(working, 1);
             EXPECT_FALSE(Exists(final));
         };
         Failure failure = CopyTree(dir / "to", dir.Path(), name, observer);
@@ -69,8 +80,8 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
         EXPECT_TRUE(watched);
         EXPECT_EQ(Calls, (std::vector<std::string>{"flush file system", "rename to a free name",
                                                    "flush file system", "flush directory"}));
-        EXPECT_FALSE(Exists(partial));
     }
+    EXPECT_EQ(NamesIn(dir / "to"), (std::vector<std::string>{"big", "tree"}));
     EXPECT_EQ(ReadFile(dir / "to/big"), PatternBytes(2 * BlockSize + 1, 1));
     EXPECT_EQ(ReadFile(dir / "to/tree/sub/a"), "a");
 }
@@ -89,8 +100,7 @@ TEST(PowerCut, AFailedFlushLeavesNothingUnderAnyName) {
     EXPECT_EQ(failure.kind, FailureKind::Write);
     EXPECT_EQ(failure.path, dir / "to/f");
     EXPECT_EQ(failure.error, EIO);
-    EXPECT_FALSE(Exists(dir / "to/f"));
-    EXPECT_FALSE(Exists(dir / "to/.f.partial"));
+    EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
 }
 
 // The flush after the rename fails: the copy is complete under its name and
@@ -105,7 +115,7 @@ TEST(PowerCut, AFailedFlushAfterTheRenameKeepsTheCopyAndSaysSo) {
     EXPECT_EQ(failure.path, dir / "to/f");
     EXPECT_EQ(failure.error, EIO);
     EXPECT_EQ(ReadFile(dir / "to/f"), "data");
-    EXPECT_FALSE(Exists(dir / "to/.f.partial"));
+    EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{"f"});
 }
 
 // Where the kernel cannot rename without replacing and there are no hard
@@ -150,14 +160,14 @@ TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
     dir.File("tree/sub/a", "a");
     struct Case {
         const char* name;
-        int steps; // the seam's calls of a whole publish
         std::function<bool(const std::string&)> whole;
     } cases[] = {
-        {"f", 6, [&](const std::string& path) { return ReadFile(path) == bytes; }},
-        {"tree/", 5, [](const std::string& path) { return ReadFile(path + "/sub/a") == "a"; }},
+        {"f", [&](const std::string& path) { return ReadFile(path) == bytes; }},
+        {"tree/", [](const std::string& path) { return ReadFile(path + "/sub/a") == "a"; }},
     };
     for (const Case& c : cases) {
-        for (int at = 1; at <= c.steps + 1; at++) {
+        bool done = false;
+        for (int at = 1; !done && at < 60; at++) {
             SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(at));
             std::string into = dir / ("into-" + std::to_string(at) + StatusPath(c.name));
             ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
@@ -172,8 +182,8 @@ TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
             }
             int status;
             waitpid(child, &status, 0);
-            bool done = at > c.steps;
-            EXPECT_EQ(done, WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            done = WIFEXITED(status);
+            EXPECT_TRUE(!done || WEXITSTATUS(status) == 0);
             std::string final = into + "/" + StatusPath(c.name);
             if (Exists(final)) {
                 EXPECT_TRUE(c.whole(final)) << "not whole under its final name";
@@ -183,19 +193,23 @@ TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
             Failure again = CopyTree(into, dir.Path(), c.name, Observer());
             EXPECT_FALSE(Failed(again)) << again.path;
             EXPECT_TRUE(c.whole(final));
+            EXPECT_EQ(NamesIn(into), std::vector<std::string>{StatusPath(c.name)});
         }
+        EXPECT_TRUE(done) << "never ran to its end";
     }
 }
 
-TEST(PowerCut, PartialNames) {
-    EXPECT_EQ(PartialName("song.mp3"), ".song.mp3.partial");
-    std::string longest(255 - 9, 'n');
-    EXPECT_EQ(PartialName(longest), "." + longest + ".partial");
-    std::string longer(255 - 8, 'n');
-    std::string hashed = PartialName(longer);
-    EXPECT_EQ(hashed.size(), 9u + 16u);
+TEST(PowerCut, WorkingNames) {
+    EXPECT_EQ(WorkingName("song.mp3", 0x1234abcd), ".song.mp3.partial-000000001234abcd");
+    std::string longest(255 - 26, 'n');
+    EXPECT_EQ(WorkingName(longest, 1), "." + longest + ".partial-0000000000000001");
+    std::string longer(255 - 25, 'n');
+    std::string hashed = WorkingName(longer, 2);
+    EXPECT_EQ(hashed.size(), 9u + 16u + 1u + 16u);
     EXPECT_EQ(hashed.compare(0, 9, ".partial-"), 0);
-    EXPECT_NE(PartialName(std::string(255, 'n')), hashed);
+    EXPECT_EQ(hashed.compare(25, 17, "-0000000000000002"), 0);
+    EXPECT_NE(WorkingName(std::string(255, 'n'), 2), hashed);
+    EXPECT_NE(RandomToken(), RandomToken());
 }
 
 // Runs the copy in a child, kills it after a random pause, and checks what
@@ -230,7 +244,7 @@ void KillAtRandomMoments(const ScratchDir& dir, const std::string& name,
         Failure failure = CopyTree(into, dir.Path(), name, Observer());
         EXPECT_FALSE(Failed(failure)) << failure.path;
         EXPECT_TRUE(equal(final));
-        EXPECT_FALSE(Exists(into + "/" + PartialName(StatusPath(name))));
+        EXPECT_EQ(NamesIn(into), std::vector<std::string>{StatusPath(name)});
     }
     EXPECT_GT(cut, 0) << "no kill came before the copy was done";
 }

@@ -484,8 +484,8 @@ TEST_F(CommandsTest, ABPressedAsTheCopyEndsDoesNotGoUpAFolder) {
     copied = false;
     reads = 0;
     KernelCalls last = {};
-    last.flushDirectory = [](int fd) { // the copy's very last call
-        copied = true;
+    last.flushDirectory = [](int fd) { // the copy's very last call but the journal's
+        copied = copied || !InJournalFolder(fd);
         return KernelFlushDirectory(fd);
     };
     ScopedKernelCalls calls(last);

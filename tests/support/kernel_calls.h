@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/journal.h"
 #include "fs/kernel.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <string>
 
 // Installs kernel calls for the file operations while the object lives.
 class ScopedKernelCalls {
@@ -13,14 +17,28 @@ class ScopedKernelCalls {
     ScopedKernelCalls& operator=(const ScopedKernelCalls&) = delete;
 };
 
-// Kernel calls whose second flush of a file system fails with EIO: a copy's
-// flush after its rename, once the entry has its final name.
+// The path a descriptor was opened with, as /proc tells it.
+inline std::string PathOf(int fd) {
+    char path[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : "";
+}
+
+// True when fd is the copies' journal folder or something in it: the
+// journal's own flushes are not those of the copy a test watches.
+inline bool InJournalFolder(int fd) {
+    const std::string& folder = JournalFolder();
+    return !folder.empty() && PathOf(fd).compare(0, folder.size(), folder) == 0;
+}
+
+// Kernel calls whose second flush of a file system for a copy fails with
+// EIO: its flush after its rename, once the entry has its final name.
 inline KernelCalls SecondFlushFails() {
     static int flushes;
     flushes = 0;
     KernelCalls calls = {};
     calls.flushFileSystem = [](int fd) {
-        if (++flushes == 2) {
+        if (!InJournalFolder(fd) && ++flushes == 2) {
             errno = EIO;
             return -1;
         }

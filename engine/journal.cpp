@@ -1,0 +1,202 @@
+#include "engine/journal.h"
+
+#include "engine/remove.h"
+#include "engine/walk.h"
+#include "fs/small_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <sstream>
+
+namespace {
+
+std::string Folder;
+
+constexpr const char* FirstLine = "travok journal 1";
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+int Digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes of hex, or false when it is not hex of at least one byte.
+bool FromHex(const std::string& hex, std::string& bytes) {
+    if (hex.empty() || hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = Digit(hex[i]), low = Digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+// directory as an absolute path, from the working directory; empty when
+// that cannot be told.
+std::string Absolute(const std::string& directory) {
+    if (!directory.empty() && directory[0] == '/')
+        return directory;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd))
+        return "";
+    return std::string(cwd) + "/" + directory;
+}
+
+std::string InFolder(const char* name) {
+    return Folder + "/" + name;
+}
+
+// A working name is a single name that begins with a dot: never a path, never
+// "." or "..".
+bool IsWorkingName(const std::string& name) {
+    return name.size() > 2 && name[0] == '.' && name.find('/') == std::string::npos;
+}
+
+// Removes the working entry a record names, if it is there. False when the
+// record must stay for a later clean-up: its folder cannot be reached now (a
+// card that is not in), or the entry could not be removed.
+bool RemoveLeftover(const JournalRecord& record) {
+    Fd at(open(record.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at)
+        return false;
+    struct stat st;
+    if (fstatat(at.get(), record.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno != ENOENT;
+    return !Failed(RemoveTree(record.directory, record.name, Observer(), Removal::MakeWritable));
+}
+
+} // namespace
+
+const char* const JournalName = "travok.journal";
+
+std::string PickJournalFolder(const std::string& ownFolder, const char* home) {
+    if (!ownFolder.empty() && access(ownFolder.c_str(), W_OK | X_OK) == 0)
+        return ownFolder;
+    if (!home || home[0] != '/')
+        return "";
+    std::string folder = home;
+    for (const char* part : {"/.local", "/state", "/travok"}) {
+        folder += part;
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return "";
+    }
+    return access(folder.c_str(), W_OK | X_OK) == 0 ? folder : "";
+}
+
+void SetJournalFolder(const std::string& folder) {
+    Folder = folder;
+}
+
+const std::string& JournalFolder() {
+    return Folder;
+}
+
+std::string JournalText(const std::vector<JournalRecord>& records) {
+    std::string text = std::string(FirstLine) + "\n";
+    for (const JournalRecord& r : records)
+        text += r.kind + " " + std::to_string(r.owner) + " " + Hex(r.directory) + " " +
+                Hex(r.name) + "\n";
+    return text;
+}
+
+std::vector<JournalRecord> ParseJournal(const std::string& text) {
+    std::vector<JournalRecord> records;
+    size_t end = text.find('\n');
+    if (end == std::string::npos || text.compare(0, end, FirstLine) != 0)
+        return records;
+    // A line counts only with its newline: one cut short is left out.
+    for (size_t at = end + 1; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::istringstream fields(text.substr(at, end - at));
+        JournalRecord r;
+        std::string directory, name, rest;
+        if (!(fields >> r.kind >> r.owner >> directory >> name) || fields >> rest)
+            continue;
+        if (r.kind != "partial" || !FromHex(directory, r.directory) || !FromHex(name, r.name) ||
+            r.directory[0] != '/' || !IsWorkingName(r.name))
+            continue;
+        records.push_back(r);
+    }
+    return records;
+}
+
+JournalHold::JournalHold() {
+    if (Folder.empty())
+        return;
+    // The folder itself is locked, so that nothing but the journal, and that
+    // only while a copy runs, is ever added to it.
+    lock_ = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0 && (access(Folder.c_str(), W_OK) != 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0)) {
+        close(lock_);
+        lock_ = -1;
+    }
+    if (lock_ < 0)
+        return;
+    // No other command runs: what the records name was left by a cut.
+    std::string text;
+    if (ReadSmallFile(InFolder(JournalName), text) != 0)
+        return;
+    std::vector<JournalRecord> found = ParseJournal(text);
+    for (const JournalRecord& record : found)
+        if (!RemoveLeftover(record))
+            records_.push_back(record);
+    if (records_.size() != found.size() || JournalText(found) != text)
+        Write();
+}
+
+JournalHold::~JournalHold() {
+    if (lock_ >= 0)
+        close(lock_);
+}
+
+bool JournalHold::Record(const std::string& directory, const std::string& name) {
+    JournalRecord record = {"partial", static_cast<long>(getpid()), Absolute(directory), name};
+    if (!held() || record.directory.empty())
+        return false;
+    records_.push_back(record);
+    if (Write())
+        return true;
+    records_.pop_back();
+    return false;
+}
+
+void JournalHold::Drop(const std::string& directory, const std::string& name) {
+    std::string absolute = Absolute(directory);
+    for (size_t i = records_.size(); i-- > 0;) {
+        const JournalRecord& r = records_[i];
+        if (r.owner == getpid() && r.name == name && r.directory == absolute) {
+            records_.erase(records_.begin() + static_cast<long>(i));
+            Write();
+            return;
+        }
+    }
+}
+
+bool JournalHold::Write() {
+    // An empty journal is no journal: removed, it leaves the folder as it was.
+    if (records_.empty())
+        return unlink(InFolder(JournalName).c_str()) == 0 || errno == ENOENT;
+    return ReplaceSmallFile(InFolder(JournalName), JournalText(records_)) == 0;
+}
+
+void CleanUpJournal() {
+    JournalHold hold;
+}

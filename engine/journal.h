@@ -1,0 +1,69 @@
+#pragma once
+
+// The journal lists the working entries of the copies in progress, so that
+// those a kill or a power cut left behind are removed later, and nothing
+// else ever is: each record names a folder by its absolute path and the
+// working entry in it, and is on the card before the entry is made. A
+// command holds the journal (an flock on its folder) while it runs; the
+// records found when a command takes it belong to commands that did not end,
+// and their entries are removed then. Nothing about the journal ever stops a
+// copy: one that cannot be read, is damaged or cannot be written is passed
+// over, and a copy without it goes on (its working name keeps it apart from
+// the user's entries; a cut then leaves the entry until it is deleted by hand).
+
+#include <string>
+#include <vector>
+
+// The journal's file in its folder; there only while it holds a record.
+extern const char* const JournalName;
+
+// Where the journal lives: ownFolder (travok's own) where it can be written,
+// otherwise HOME/.local/state/travok, made if need be (home may be null);
+// empty when neither can be had.
+std::string PickJournalFolder(const std::string& ownFolder, const char* home);
+
+// Where the journal lives; empty, the default, for none.
+void SetJournalFolder(const std::string& folder);
+const std::string& JournalFolder();
+
+// One working entry in progress: what the record is, the command that wrote
+// it (its process) and the entry.
+struct JournalRecord {
+    std::string kind; // "partial": the working entry of a copy
+    long owner = 0;
+    std::string directory; // absolute
+    std::string name;
+};
+
+// The journal as a file: a first line, then a line a record, whose paths are
+// written in hex so that any bytes, newlines included, survive. A line that
+// cannot be read is left out.
+std::string JournalText(const std::vector<JournalRecord>& records);
+std::vector<JournalRecord> ParseJournal(const std::string& text);
+
+// A command's hold on the journal. Taking it, without waiting, also removes
+// what the records of earlier commands name; when another command holds it,
+// or there is no journal, it is not held, and records are not written.
+class JournalHold {
+  public:
+    JournalHold();
+    ~JournalHold();
+    JournalHold(const JournalHold&) = delete;
+    JournalHold& operator=(const JournalHold&) = delete;
+
+    bool held() const { return lock_ >= 0; }
+    // Adds the record of a working entry about to be made in directory (a
+    // relative path is taken from the working directory), durably. True when
+    // it was written.
+    bool Record(const std::string& directory, const std::string& name);
+    // Drops the record once the entry has its final name or is gone.
+    void Drop(const std::string& directory, const std::string& name);
+
+  private:
+    bool Write();
+    int lock_ = -1;
+    std::vector<JournalRecord> records_;
+};
+
+// Takes and releases the journal once, for the clean-up at start-up.
+void CleanUpJournal();
