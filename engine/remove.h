@@ -2,6 +2,9 @@
 
 #include "engine/operation.h"
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <string>
 
 // Removes directory/name: anything but a directory as a name (a symbolic
@@ -10,4 +13,13 @@
 // descriptors (see engine/walk.h). Stops at the first failure and returns it,
 // inside the tree as FailureKind::Walk with the path relative to directory;
 // what was removed until then stays removed.
-Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer);
+//
+// Given mayRemove, an entry goes only when it answers true for the entry's
+// path (relative to directory) and its own status (a directory's as it is
+// entered). One it refuses stays, and so does every directory above it; a
+// directory refused is walked all the same, and what in it may go goes. An
+// entry that vanished meanwhile is passed over. What stays is no failure:
+// mayRemove was told of it.
+using MayRemove = std::function<bool(const std::string& path, const struct stat& st)>;
+Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer,
+                   const MayRemove& mayRemove = nullptr);
