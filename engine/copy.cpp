@@ -231,9 +231,10 @@ int KeepTimes(int fd, const struct stat& st) {
 // Copies the bytes of the regular file from/sourceName into the new file
 // into/name, with the source's permission bits as the creation mask leaves
 // them and its times; the paths name them in failures and to the observer.
+// copied, if given, gets the status of the file the bytes were read from.
 Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
                    const std::string& destination, const std::string& source,
-                   const Observer& observer) {
+                   const Observer& observer, struct stat* copied = nullptr) {
     // Not blocking in open: a FIFO put in the file's place is refused below.
     Fd in(openat(from, sourceName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!in)
@@ -243,6 +244,8 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
         return Fail(FailureKind::Status, source, "", errno);
     if (!S_ISREG(st.st_mode))
         return Fail(FailureKind::UnknownType, source);
+    if (copied)
+        *copied = st;
     // A regular file: reads may block again, as some file systems honour the flag.
     fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
     // Exclusive: a name that appeared since the check, or a dangling link in
@@ -350,6 +353,25 @@ Failure GiveWaitingModes(int into, const Places& places, const std::string& top)
     return {};
 }
 
+// The entry's own status, when the observer wants to hear of each entry
+// copied: taken before the copy reads it, so that a link put in its place
+// later is not taken for what the copy read. 0, or the error number.
+int OwnStatus(const Observer& observer, int at, const std::string& name, struct stat& own) {
+    own = {};
+    if (observer.entryCopied && fstatat(at, name.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    return 0;
+}
+
+// Tells the observer that the entry at path (below the source's directory)
+// is copied from what copied describes, or, where own is a symbolic link that
+// led there, as the link itself.
+void TellCopied(const Observer& observer, const std::string& path, const struct stat& own,
+                const struct stat& copied) {
+    if (observer.entryCopied)
+        observer.entryCopied(path, S_ISLNK(own.st_mode) ? own : copied);
+}
+
 // The walk below the selected directory, made already as into/madeTop from
 // the source whose status is st: sources and made are the levels of the
 // source and of the copy, side by side, and each directory gets the source's
@@ -395,7 +417,9 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
             return Fail(FailureKind::Stopped, sourceDirectory);
         std::string child = StatusPath(entry);
         int at = here.fd.get(), to = made.back().fd.get();
-        struct stat st;
+        struct stat st, own;
+        if (int error = OwnStatus(observer, at, child, own))
+            return WalkFailure(PathBelow(sources, child), error);
         if (fstatat(at, child.c_str(), &st, 0) != 0)
             return WalkFailure(PathBelow(sources, child), errno);
         if (S_ISDIR(st.st_mode)) {
@@ -418,24 +442,29 @@ Failure CopyBelow(int into, int from, const std::string& top, const std::string&
                 sources.pop_back();
             if (error != 0)
                 return WalkFailure(PathBelow(sources, child), error);
+            // The directory listed, which may not be the one stat saw.
+            struct stat listed = st;
+            listed.st_dev = sources.back().device;
+            listed.st_ino = sources.back().inode;
+            TellCopied(observer, LevelPath(sources, sources.size()), own, listed);
             statuses.push_back(st);
             places.push_back({placeOf.back(), child});
             placeOf.push_back(places.size() - 1);
             continue;
         }
+        std::string path = PathBelow(sources, child);
         if (S_ISREG(st.st_mode)) {
-            std::string path = PathBelow(sources, child);
             Failure failure =
                 CopyFileAt(to, child.c_str(), at, child.c_str(), destinationDirectory + "/" + path,
-                           sourceDirectory + "/" + path, observer);
+                           sourceDirectory + "/" + path, observer, &st);
             if (failure.kind == FailureKind::Stopped || failure.kind == FailureKind::UnknownType)
                 return failure;
             if (Failed(failure))
                 return WalkFailure(path, failure.error);
-            continue;
+        } else if (MakeNodeLike(to, child.c_str(), st) != 0) {
+            return WalkFailure(path, errno);
         }
-        if (MakeNodeLike(to, child.c_str(), st) != 0)
-            return WalkFailure(PathBelow(sources, child), errno);
+        TellCopied(observer, path, own, st);
     }
     return {};
 }
@@ -485,11 +514,20 @@ Failure CopyTop(int into, int from, const std::string& top, const std::string& p
                 const struct stat& st, const std::string& destinationDirectory,
                 const std::string& sourceDirectory, const std::string& destination,
                 const std::string& source, const Observer& observer, Places& places) {
-    if (S_ISREG(st.st_mode))
-        return CopyFileAt(into, partial.c_str(), from, top.c_str(), destination, source, observer);
+    struct stat own, copied = st;
+    if (int error = OwnStatus(observer, from, top, own))
+        return Fail(FailureKind::Status, source, "", error);
+    if (S_ISREG(st.st_mode)) {
+        Failure failure = CopyFileAt(into, partial.c_str(), from, top.c_str(), destination, source,
+                                     observer, &copied);
+        if (!Failed(failure))
+            TellCopied(observer, top, own, copied);
+        return failure;
+    }
     if (!S_ISDIR(st.st_mode)) {
         if (MakeNodeLike(into, partial.c_str(), st) != 0)
             return WalkFailure(top, errno);
+        TellCopied(observer, top, own, st);
         return {};
     }
     if (Failure failure =
@@ -498,6 +536,7 @@ Failure CopyTop(int into, int from, const std::string& top, const std::string& p
         return failure;
     if (mkdirat(into, partial.c_str(), MakingMode) != 0)
         return Fail(FailureKind::CreateDirectory, destination, "", errno);
+    TellCopied(observer, top, own, st);
     return CopyBelow(into, from, top, partial, st, destinationDirectory, sourceDirectory, observer,
                      places);
 }

@@ -10,6 +10,74 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// An entry as the copy of a move read it.
+struct Copied {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified;
+};
+
+// What a move across file systems copied, by path below the source's
+// directory.
+using CopiedEntries = std::unordered_map<std::string, Copied>;
+
+// Whether the entry whose own status st is is still the one copied as path:
+// the same device and inode, and but for a directory (whose entries are
+// asked about one by one) the same size and modification time.
+bool StillAsCopied(const CopiedEntries& copied, const std::string& path, const struct stat& st) {
+    auto found = copied.find(path);
+    if (found == copied.end())
+        return false;
+    const Copied& c = found->second;
+    if (c.device != st.st_dev || c.inode != st.st_ino)
+        return false;
+    return S_ISDIR(st.st_mode) || (c.size == st.st_size && c.modified.tv_sec == st.st_mtim.tv_sec &&
+                                   c.modified.tv_nsec == st.st_mtim.tv_nsec);
+}
+
+// Copies for a move, telling the caller's observer everything and keeping
+// what was copied.
+Failure CopyForMove(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, const Observer& observer, CopiedEntries& copied) {
+    Observer recording = observer;
+    recording.entryCopied = [&](const std::string& path, const struct stat& st) {
+        copied[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        if (observer.entryCopied)
+            observer.entryCopied(path, st);
+    };
+    return CopyTree(destinationDirectory, sourceDirectory, name, recording);
+}
+
+// Removes the source of a move whose copy is complete: only what is still as
+// it was copied, so that an entry that appeared or changed meanwhile is not
+// lost. The first entry left is the failure, FailureKind::SourceLeft.
+Failure RemoveCopied(const std::string& sourceDirectory, const std::string& name,
+                     const CopiedEntries& copied) {
+    std::string left;
+    Failure failure =
+        RemoveTree(sourceDirectory, name, Observer(), Removal::AsItIs,
+                   [&](const std::string& path, const struct stat& st) {
+                       if (StillAsCopied(copied, path, st))
+                           return true;
+                       if (left.empty())
+                           left = path == StatusPath(name) ? sourceDirectory + "/" + name : path;
+                       return false;
+                   });
+    // The walk stops at a failure: what was left before it came first.
+    if (!left.empty())
+        return Fail(FailureKind::SourceLeft, left);
+    if (Failed(failure))
+        failure.kind = FailureKind::SourceLeft;
+    return failure;
+}
+
+} // namespace
 
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer) {
@@ -26,15 +94,14 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
             return Fail(FailureKind::Exists, destination, "", errno);
         if (errno != EXDEV)
             return Fail(FailureKind::Rename, source, destination, errno);
-        if (Failure failure = CopyTree(destinationDirectory, sourceDirectory, name, observer);
+        CopiedEntries copied;
+        if (Failure failure =
+                CopyForMove(destinationDirectory, sourceDirectory, name, observer, copied);
             Failed(failure))
             return failure;
         // The copy is complete and flushed: only now may the source go. Once
         // it has begun to go, the removal is not stopped halfway.
-        Failure failure = RemoveTree(sourceDirectory, name, Observer());
-        if (Failed(failure))
-            failure.kind = FailureKind::SourceLeft;
-        return failure;
+        return RemoveCopied(sourceDirectory, name, copied);
     }
     // Moved; on FAT the new entry is whole on the card only once the file
     // system is flushed.

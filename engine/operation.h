@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -31,7 +32,8 @@ enum class FailureKind {
     Rename,          // path: rename failed
     NoSpace,         // the copy needs more than the destination has free (needed, available)
     SourceLeft,      // a move across file systems copied everything, but path (inside the
-                     // source's pane, or the source itself) could not be removed (error says why)
+                     // source's pane, or the source itself) could not be removed (error says
+                     // why), or was kept (error 0) as it changed or appeared during the copy
     // path is complete under its final name, but the flush after the rename
     // failed, so it may not last a power cut (error says why); nothing was
     // removed, not even the source of a move.
@@ -77,6 +79,11 @@ struct Observer {
     // Asked before every entry and after every block: false stops the
     // operation there, with FailureKind::Stopped.
     std::function<bool()> goOn;
+    // An entry of a copy is copied: path below the source's directory, and
+    // the status of the entry as the copy read it (for a file the status of
+    // the descriptor its bytes came from; for a symbolic link, which the copy
+    // follows, the link's own).
+    std::function<void(const std::string& path, const struct stat& status)> entryCopied;
 };
 
 // The observer's answer; an observer without the question always goes on.

@@ -24,10 +24,28 @@ void MakeOwnersOwn(int at, const std::string& name) {
         fchmodat(at, name.c_str(), (st.st_mode & 07777) | S_IRWXU, 0);
 }
 
+// What becomes of an entry the caller's question is asked for.
+enum class Verdict { Goes, Stays, Gone, Unknown };
+
+// Asks mayRemove about the entry name in the directory at, path relative to
+// the removal's directory, with its own status; without the question
+// everything goes. error is set when the status cannot be read.
+Verdict Judge(const MayRemove& mayRemove, int at, const std::string& name, const std::string& path,
+              int& error) {
+    if (!mayRemove)
+        return Verdict::Goes;
+    struct stat st;
+    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        error = errno;
+        return error == ENOENT ? Verdict::Gone : Verdict::Unknown;
+    }
+    return mayRemove(path, st) ? Verdict::Goes : Verdict::Stays;
+}
+
 } // namespace
 
 Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer,
-                   Removal removal) {
+                   Removal removal, const MayRemove& mayRemove) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, directory);
     // Only passed through: like a path, O_PATH needs no right to read it.
@@ -40,6 +58,8 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
     if (fstatat(base.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail(FailureKind::Status, full, "", errno);
     if (!S_ISDIR(st.st_mode)) {
+        if (mayRemove && !mayRemove(top, st))
+            return {};
         // Whatever it is, a link, a FIFO, a socket or a device node goes as a name.
         if (unlinkat(base.get(), top.c_str(), 0) != 0)
             return Fail(FailureKind::Unlink, full, "", errno);
@@ -52,6 +72,16 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
     Levels levels;
     if (int error = EnterLevel(levels, base.get(), top, DirectoryFlags, true))
         return WalkFailure(top, error);
+    // levels[0] to levels[staying - 1] stay, with something in them that
+    // stays. A directory is asked about as it is entered, and walked all the
+    // same: what in it may go, goes.
+    size_t staying = 0;
+    int error = 0;
+    Verdict verdict = Judge(mayRemove, levels.back().fd.get(), ".", top, error);
+    if (verdict == Verdict::Unknown)
+        return WalkFailure(top, error);
+    if (verdict == Verdict::Stays)
+        staying = 1;
     while (!levels.empty()) {
         Level& here = levels.back();
         if (here.next < here.entries.size()) {
@@ -61,17 +91,32 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
             if (!GoOn(observer))
                 return Fail(FailureKind::Stopped, directory);
             std::string child = StatusPath(entry);
+            // Built only for the question: a deep tree's paths are long.
+            std::string path = mayRemove ? PathBelow(levels, child) : std::string();
             int at = here.fd.get();
             if (IsDirectoryEntry(entry)) {
                 if (makeWritable)
                     MakeOwnersOwn(at, child);
-                int error = EnterLevel(levels, at, child, DirectoryFlags, true);
-                if (error == 0)
+                error = EnterLevel(levels, at, child, DirectoryFlags, true);
+                if (error == 0) {
+                    verdict = Judge(mayRemove, levels.back().fd.get(), ".", path, error);
+                    if (verdict == Verdict::Unknown)
+                        return WalkFailure(LevelPath(levels, levels.size()), error);
+                    if (verdict == Verdict::Stays)
+                        staying = levels.size();
                     continue;
+                }
                 // No longer a directory (a link was put there): removed as what it is now.
                 if (error != ENOTDIR && error != ELOOP)
                     return WalkFailure(PathBelow(levels, child), error);
             }
+            verdict = Judge(mayRemove, at, child, path, error);
+            if (verdict == Verdict::Unknown)
+                return WalkFailure(PathBelow(levels, child), error);
+            if (verdict == Verdict::Stays)
+                staying = levels.size();
+            if (verdict != Verdict::Goes)
+                continue;
             if (unlinkat(at, child.c_str(), 0) != 0)
                 return WalkFailure(PathBelow(levels, child), errno);
             continue;
@@ -80,12 +125,16 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
         int above = base.get();
         if (levels.size() > 1) {
             size_t parent = levels.size() - 2;
-            if (int error = ReopenLevel(levels, parent, base.get(), DirectoryFlags))
+            if ((error = ReopenLevel(levels, parent, base.get(), DirectoryFlags)) != 0)
                 return WalkFailure(LevelPath(levels, parent + 1), error);
             above = levels[parent].fd.get();
         }
         std::string done = levels.back().name;
         levels.pop_back();
+        if (staying > levels.size()) {
+            staying = levels.size();
+            continue;
+        }
         if (unlinkat(above, done.c_str(), AT_REMOVEDIR) != 0)
             return WalkFailure(PathBelow(levels, done), errno);
     }

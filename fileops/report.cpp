@@ -62,6 +62,10 @@ void ReportFailure(const Failure& failure) {
                                     DiskSize(failure.available).c_str())
                                  .c_str());
     case FailureKind::SourceLeft:
+        if (failure.error == 0)
+            return ShowPathError(
+                PathReasonText(failure.path, "changed during the move", "moved; left behind:")
+                    .c_str());
         return ShowPathError(
             PathFailureText(failure.path, failure.error, "moved; left behind:").c_str());
     case FailureKind::CopiedUnconfirmed:

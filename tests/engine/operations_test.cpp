@@ -6,10 +6,12 @@
 #include "engine/remove.h"
 #include "fs/kernel.h"
 #include "fs/listing.h"
+#include "fs/paths.h"
 
 #include "support/child.h"
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
+#include "support/tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,134 @@ TEST(MoveTree, MovesOrReturnsWhyNot) {
               Described(Fail(FailureKind::Status, dir / "a/gone")));
     EXPECT_EQ(ReadFile(dir / "a/taken"), "mine");
     EXPECT_EQ(ReadFile(dir / "b/taken"), "theirs");
+}
+
+// Everything below path, one line for each entry: "name/" for a directory,
+// "name -> target" for a link, "name: contents" for a file, "name" for the rest.
+std::vector<std::string> TreeBelow(const std::string& path, const std::string& prefix = "") {
+    std::vector<std::string> tree;
+    for (const std::string& name : NamesIn(path)) {
+        std::string full = path + "/" + name, shown = prefix + name;
+        struct stat st;
+        char target[256];
+        ssize_t n;
+        if (lstat(full.c_str(), &st) != 0) {
+            tree.push_back(shown + " (gone)");
+        } else if (S_ISDIR(st.st_mode)) {
+            tree.push_back(shown + "/");
+            for (const std::string& below : TreeBelow(full, shown + "/"))
+                tree.push_back(below);
+        } else if (S_ISLNK(st.st_mode) && (n = readlink(full.c_str(), target, sizeof target)) > 0) {
+            tree.push_back(shown + " -> " + std::string(target, static_cast<size_t>(n)));
+        } else if (S_ISREG(st.st_mode)) {
+            tree.push_back(shown + ": " + ReadFile(full));
+        } else {
+            tree.push_back(shown);
+        }
+    }
+    return tree;
+}
+
+// A move to another file system removes only what it copied, and only as it
+// was copied: an entry that appears, grows or is replaced while the copy runs
+// stays in the source, and so do the folders above it; the first one left is
+// named, with no error of the system's.
+TEST(MoveTree, AcrossFileSystemsRemovesOnlyWhatItCopied) {
+    struct Case {
+        const char* what;
+        std::string name;
+        // Called as each file's bytes begin, with the source directory and
+        // the file's path in it.
+        std::function<void(const std::string& from, const std::string& file)> meanwhile;
+        // Named by the move ("" when all went): inside the tree, or with a
+        // leading "/" below the source directory.
+        std::string left;
+        std::vector<std::string> source; // what stays of the source afterwards
+    };
+    auto Append = [](const std::string& path, const char* more) {
+        FILE* f = fopen(path.c_str(), "a");
+        ASSERT_NE(f, nullptr);
+        fputs(more, f);
+        fclose(f);
+    };
+    std::vector<Case> cases = {
+        {"nothing changes",
+         "m/",
+         nullptr,
+         "",
+         {"f: f", "link -> target", "target/", "target/t: t"}},
+        {"a link to a folder, as the link",
+         "link",
+         nullptr,
+         "",
+         {"f: f", "m/", "m/a: a", "m/b: b", "m/link -> ../target", "m/pipe", "m/sub/", "m/sub/s: s",
+          "target/", "target/t: t"}},
+        {"a file appears",
+         "m/",
+         [&](const std::string& from, const std::string& file) {
+             if (file == "m/a")
+                 Append(from + "/m/new", "new");
+         },
+         "m/new",
+         {"f: f", "link -> target", "m/", "m/new: new", "target/", "target/t: t"}},
+        {"a file grows",
+         "m/",
+         [&](const std::string& from, const std::string& file) {
+             if (file == "m/a")
+                 Append(from + "/m/a", " and more");
+         },
+         "m/a",
+         {"f: f", "link -> target", "m/", "m/a: a and more", "target/", "target/t: t"}},
+        {"a copied file is replaced",
+         "m/",
+         [&](const std::string& from, const std::string& file) {
+             if (file == "m/b") {
+                 Append(from + "/m/other", "A");
+                 ASSERT_EQ(rename((from + "/m/other").c_str(), (from + "/m/a").c_str()), 0);
+             }
+         },
+         "m/a",
+         {"f: f", "link -> target", "m/", "m/a: A", "target/", "target/t: t"}},
+        {"a moved file grows",
+         "f",
+         [&](const std::string& from, const std::string& file) { Append(from + "/" + file, "!"); },
+         "/f",
+         {"f: f!", "link -> target", "m/", "m/a: a", "m/b: b", "m/link -> ../target", "m/pipe",
+          "m/sub/", "m/sub/s: s", "target/", "target/t: t"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedTmpfs fs("1m");
+        if (!fs.Mounted())
+            GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+        ScratchDir dir;
+        dir.Dir("from/m/sub");
+        dir.File("from/f", "f");
+        dir.File("from/m/a", "a");
+        dir.File("from/m/b", "b");
+        dir.File("from/m/sub/s", "s");
+        ASSERT_EQ(mkfifo((dir / "from/m/pipe").c_str(), 0600), 0);
+        dir.Dir("from/target");
+        dir.File("from/target/t", "t");
+        dir.Link("../target", "from/m/link");
+        dir.Link("target", "from/link");
+        std::string from = dir / "from";
+        Observer observer;
+        observer.fileStarted = [&](const std::string& source, off_t) {
+            if (c.meanwhile)
+                c.meanwhile(from, source.substr(from.size() + 1));
+        };
+        Failure failure = MoveTree(fs.Path(), from, c.name, observer);
+        if (c.left.empty()) {
+            EXPECT_FALSE(Failed(failure)) << Described(failure);
+        } else {
+            std::string left = c.left[0] == '/' ? from + c.left : c.left;
+            EXPECT_EQ(Described(failure), Described(Fail(FailureKind::SourceLeft, left)));
+            EXPECT_EQ(failure.error, 0);
+        }
+        EXPECT_EQ(TreeBelow(from), c.source);
+        EXPECT_TRUE(Exists(fs / StatusPath(c.name)));
+    }
 }
 
 // The check that a directory is not copied into its own subtree cannot be

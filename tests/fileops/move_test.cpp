@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -233,6 +234,61 @@ TEST_F(MoveTest, ASourceLeftAfterTheCopyIsReported) {
     EXPECT_EQ(ReadFile(fs / "tree/y"), "y");
     EXPECT_EQ(ReadFile(dir / "src/tree/kept/x"), "x");
     chmod((dir / "src/tree/kept").c_str(), 0755);
+}
+
+// What the kernel's copy does first, once, before it copies anything: a
+// change to the source while the move copies it.
+void (*changeDuringCopy)();
+
+ssize_t CopyRangeAfterAChange(int in, int out, size_t length) {
+    if (changeDuringCopy)
+        std::exchange(changeDuringCopy, nullptr)();
+    return KernelCopyRange(in, out, length);
+}
+
+std::string changedSource; // the source directory of the changes below
+
+void Append(const std::string& name, const char* text) {
+    FILE* f = fopen((changedSource + "/" + name).c_str(), "a");
+    if (f) {
+        fputs(text, f);
+        fclose(f);
+    }
+}
+
+// A move to another file system deletes only what it copied: a file that
+// appears or grows meanwhile stays whole in the source, named in the popup.
+TEST_F(MoveTest, WhatChangesDuringTheCopyIsLeftBehind) {
+    ScopedTmpfs fs("4m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    changedSource = dir / "src";
+    struct Case {
+        std::string tree;
+        void (*change)();
+        std::string left; // the file left, alone in its folder
+        const char* contents;
+    } cases[] = {
+        {"appears", [] { Append("appears/new", "new"); }, "appears/new", "new"},
+        {"grows", [] { Append("grows/x", " and more"); }, "grows/x", "x and more"},
+    };
+    KernelCalls calls = {};
+    calls.copyRange = CopyRangeAfterAChange;
+    ScopedKernelCalls seam(calls);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        dir.Dir("src/" + c.tree);
+        dir.File("src/" + c.tree + "/x", "x");
+        changeDuringCopy = c.change;
+        Outcome out = RunRecorded([&] { return MoveEntry(fs.Path(), dir / "src", c.tree + "/"); });
+        EXPECT_EQ(out.result, 0);
+        EXPECT_TRUE(ShowedMessages(out, {WithPath(PathReasonText(c.left, "changed during the move",
+                                                                 "moved; left behind:"))}));
+        EXPECT_EQ(NamesIn(dir / "src/" + c.tree),
+                  std::vector<std::string>{c.left.substr(c.tree.size() + 1)});
+        EXPECT_EQ(ReadFile(dir / "src/" + c.left), c.contents);
+        EXPECT_TRUE(Exists(fs / c.tree + "/x"));
+    }
 }
 
 TEST_F(MoveTest, ReportsAFailedRenameAsAUser) {
