@@ -8,6 +8,10 @@ const CopyWords CopyingWords = {CopyingTitle, "Copy", "copy stopped"};
 const CopyWords MovingWords = {MovingTitle, "Move", "move stopped"};
 
 ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
+    // A B pressed before the copy began is no stop of it, even one whose
+    // key-down still waits in the queue.
+    PollQuitRequest();
+    TakeQueuedPress(B);
     popup.title = words.popupTitle;
     observer.fileStarted = [this](const std::string& source, off_t size) {
         PopupFileStarted(popup, source, size);
@@ -20,9 +24,12 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
             return false;
         // The browser acts on the fired flags of its own frame's poll, so
         // polling here starts no command; a B held since before the copy is
-        // no new press and stops nothing.
+        // no new press and stops nothing. A block may take as long as a tap:
+        // one that went down and up since the last question shows only in
+        // the queue.
         PollButtons();
-        stoppedByB = ButtonState.fired[B] != 0;
+        bool tapped = TakeQueuedPress(B);
+        stoppedByB = tapped || ButtonState.fired[B] != 0;
         return !stoppedByB;
     };
 }
