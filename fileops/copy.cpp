@@ -37,16 +37,22 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
 int RunCopyingBehind(ProgressObserver& shown,
                      const std::function<Failure(const Observer&)>& operation) {
     Failure failure = operation(shown.observer);
-    // The popup ends on the last file's picture, also behind a message.
-    ShowPopup(shown.popup);
+    // The popup ends on the last file's picture, unless a message follows:
+    // that shows over what the popup covered, not over a part of the popup.
+    if (ShowsMessage(failure))
+        RemovePopup(shown.popup);
+    else
+        ShowPopup(shown.popup);
     return ReportOutcome(failure);
 }
 
-void EndCopying(const ProgressObserver& shown) {
+void EndCopying(ProgressObserver& shown) {
     // B stops at the observer's next question, which may be the batch's own
     // between two entries: the stop is the batch's, said once at its end.
-    if (shown.stoppedByB)
+    if (shown.stoppedByB) {
+        RemovePopup(shown.popup);
         ShowMessage(ErrorWidth, ErrorHeight, shown.words.stopTitle, shown.words.stopText);
+    }
     if (shown.asked)
         WaitButtonsReleased();
 }
