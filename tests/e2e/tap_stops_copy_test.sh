@@ -14,8 +14,9 @@ right=$top/right
 head -c 8388608 /dev/urandom >"$left/big.bin"
 blocks=$SCRATCH/blocks # a line as each block's write begins
 
-# Each block waits 300 ms: time for the tap to come and go within one.
-DRIVER_RUN_AS="env LD_PRELOAD=$TRAVOK_SLOW_WRITES SLOW_WRITES_MS=300 SLOW_WRITES_LOG=$blocks"
+# Each block written into right/ waits 300 ms: time for the tap to come and
+# go within one.
+DRIVER_RUN_AS="env LD_PRELOAD=$TRAVOK_SLOW_WRITES SLOW_WRITES_UNDER=$right SLOW_WRITES_MS=300 SLOW_WRITES_LOG=$blocks"
 start_travok "$top"
 wait_for_line "path: $top"
 enter left "$top"
