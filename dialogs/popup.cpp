@@ -36,6 +36,24 @@ void RestoreScreen(Surface copy) {
     SDL_Flip(Screen);
 }
 
+Surface SaveArea(const SDL_Rect& area) {
+    const SDL_PixelFormat* f = Screen->format;
+    Surface copy(SDL_CreateRGBSurface(SDL_SWSURFACE, area.w, area.h, f->BitsPerPixel, f->Rmask,
+                                      f->Gmask, f->Bmask, f->Amask));
+    if (copy) {
+        SDL_Rect from = area;
+        SDL_UpperBlit(Screen, &from, copy.get(), nullptr);
+    }
+    return copy;
+}
+
+void RestoreArea(const Surface& copy, const SDL_Rect& area) {
+    if (copy) {
+        SDL_Rect to = area;
+        SDL_UpperBlit(copy.get(), nullptr, Screen, &to);
+    }
+}
+
 void DrawPopupFrame(int x, int y, int width, int height, const char* title) {
     Surface frame(SDL_CreateRGBSurface(0, width, height, 16, 0, 0, 0, 0));
     if (!frame)

@@ -17,6 +17,12 @@ Surface SaveScreen();
 // Copies the saved picture back over the whole screen, flips, and frees it.
 void RestoreScreen(Surface copy);
 
+// A copy of one part of Screen, in its pixel format; null when it cannot be made.
+Surface SaveArea(const SDL_Rect& area);
+// Copies a part saved with SaveArea back where it was, on Screen only: the
+// display shows it at the next flip.
+void RestoreArea(const Surface& copy, const SDL_Rect& area);
+
 // The framed box with its centred title: a border of (100, 100, 255), a panel
 // of (230, 230, 230), the title black on grey. x or y of -1 centres the box.
 void DrawPopupFrame(int x, int y, int width, int height, const char* title);

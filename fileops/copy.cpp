@@ -8,6 +8,10 @@ const CopyWords CopyingWords = {CopyingTitle, "Copy", "copy stopped"};
 const CopyWords MovingWords = {MovingTitle, "Move", "move stopped"};
 
 ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
+    // A B pressed before the copy began is no stop of it, even one whose
+    // key-down still waits in the queue.
+    PollQuitRequest();
+    TakeQueuedPress(B);
     popup.title = words.popupTitle;
     observer.fileStarted = [this](const std::string& source, off_t size) {
         PopupFileStarted(popup, source, size);
@@ -20,9 +24,12 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
             return false;
         // The browser acts on the fired flags of its own frame's poll, so
         // polling here starts no command; a B held since before the copy is
-        // no new press and stops nothing.
+        // no new press and stops nothing. A block may take as long as a tap:
+        // one that went down and up since the last question shows only in
+        // the queue.
         PollButtons();
-        stoppedByB = ButtonState.fired[B] != 0;
+        bool tapped = TakeQueuedPress(B);
+        stoppedByB = tapped || ButtonState.fired[B] != 0;
         return !stoppedByB;
     };
 }
@@ -30,16 +37,22 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
 int RunCopyingBehind(ProgressObserver& shown,
                      const std::function<Failure(const Observer&)>& operation) {
     Failure failure = operation(shown.observer);
-    // The popup ends on the last file's picture, also behind a message.
-    ShowPopup(shown.popup);
+    // The popup ends on the last file's picture, unless a message follows:
+    // that shows over what the popup covered, not over a part of the popup.
+    if (ShowsMessage(failure))
+        RemovePopup(shown.popup);
+    else
+        ShowPopup(shown.popup);
     return ReportOutcome(failure);
 }
 
-void EndCopying(const ProgressObserver& shown) {
+void EndCopying(ProgressObserver& shown) {
     // B stops at the observer's next question, which may be the batch's own
     // between two entries: the stop is the batch's, said once at its end.
-    if (shown.stoppedByB)
+    if (shown.stoppedByB) {
+        RemovePopup(shown.popup);
         ShowMessage(ErrorWidth, ErrorHeight, shown.words.stopTitle, shown.words.stopText);
+    }
     if (shown.asked)
         WaitButtonsReleased();
 }

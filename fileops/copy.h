@@ -40,8 +40,9 @@ struct ProgressObserver {
 
 // The end of a command that copied behind the popup, once after all its
 // entries: "copy stopped" (or the move's words) when B stopped it, and then,
-// if it ran, the wait for the buttons to be let go.
-void EndCopying(const ProgressObserver& shown);
+// if it ran, the wait for the buttons to be let go. The message shows over
+// what the popup covered.
+void EndCopying(ProgressObserver& shown);
 
 // Copies sourceDirectory/name into destinationDirectory (see CopyTree).
 // Returns 1 when everything was copied, 0 after the first failure, which it

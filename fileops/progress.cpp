@@ -24,6 +24,10 @@ void DrawBar(int segments) {
     FillSegments(0, segments, true);
 }
 
+SDL_Rect Area() {
+    return Box(CentredX(PopupWidth), CentredY(PopupHeight), PopupWidth, PopupHeight);
+}
+
 void Update(const SDL_Rect& box) {
     SDL_UpdateRect(Screen, box.x, box.y, box.w, box.h);
 }
@@ -39,8 +43,9 @@ void Draw(CopyingPopup& popup) {
     BaseName(name, popup.source.c_str(), sizeof name);
     int earned = popup.progress.earned;
     if (!popup.framed) {
+        popup.covered = SaveArea(Area());
         DrawCopyingPopup(name, earned, popup.title);
-        Update(Box(CentredX(PopupWidth), CentredY(PopupHeight), PopupWidth, PopupHeight));
+        Update(Area());
         SDL_Rect box = NameBox();
         popup.panel = PixelAt(box.x, box.y);
         popup.framed = true;
@@ -122,4 +127,14 @@ void PopupBytesDone(CopyingPopup& popup, size_t bytes) {
 void ShowPopup(CopyingPopup& popup) {
     if (popup.framed)
         Draw(popup);
+}
+
+void RemovePopup(CopyingPopup& popup) {
+    if (!popup.framed)
+        return;
+    RestoreArea(popup.covered, Area());
+    popup.covered.reset();
+    popup.framed = false;
+    popup.shownName.clear();
+    popup.shownSegments = 0;
 }

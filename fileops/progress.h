@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screen/display.h"
+
 #include <SDL.h>
 #include <sys/types.h>
 
@@ -8,7 +10,8 @@
 
 // The "Copying" popup with the name of the file being copied and a bar of 20
 // segments: the only thing the file operations draw themselves. It stays on
-// the screen until the browser's next full redraw.
+// the screen until the browser's next full redraw, or until a message follows
+// the copy, which first puts back what the popup covered.
 
 constexpr int SegmentCount = 20;
 constexpr int BarX = 70;
@@ -59,6 +62,7 @@ struct CopyingPopup {
     std::string shownName; // the base name on the screen
     int shownSegments = 0; // white segments on the screen
     Uint32 shownAt = 0;    // ReadClock of the last update
+    Surface covered;       // what the frame covers, saved as it was first drawn
 };
 
 // A file of the given size begins. The first file of a command draws the
@@ -71,3 +75,7 @@ void PopupBytesDone(CopyingPopup& popup, size_t bytes);
 // Brings the screen up to date with the popup now, whatever the interval: at
 // the end of a command, so that it ends on the last file's picture.
 void ShowPopup(CopyingPopup& popup);
+// Puts back on Screen what the popup covers, so that a message drawn next
+// shows over the picture the copy began on, and updates nothing: the message's
+// flip shows both. A later file draws the popup whole again.
+void RemovePopup(CopyingPopup& popup);

@@ -81,6 +81,10 @@ void ReportFailure(const Failure& failure) {
     }
 }
 
+bool ShowsMessage(const Failure& failure) {
+    return failure.kind != FailureKind::None && failure.kind != FailureKind::Stopped;
+}
+
 int ReportOutcome(const Failure& failure) {
     ReportFailure(failure);
     return Failed(failure) ? 0 : 1;

@@ -7,6 +7,9 @@
 // user asked for and no failure at all show nothing.
 void ReportFailure(const Failure& failure);
 
+// True when ReportFailure shows a popup for the failure.
+bool ShowsMessage(const Failure& failure);
+
 // ReportFailure, then the commands' result: 1 when there was no failure, 0
 // when there was one.
 int ReportOutcome(const Failure& failure);

@@ -21,6 +21,13 @@ bool AnyFired() {
 }
 
 bool QuitSeen = false;
+unsigned QueuedPresses = 0; // a bit for each button whose key went down, by Button
+
+void NoteKeyDown(SDLKey key) {
+    for (int i = 0; i < ButtonCount; i++)
+        if (ButtonKeys[i] == key)
+            QueuedPresses |= 1u << i;
+}
 
 } // namespace
 
@@ -102,19 +109,30 @@ void WaitAcknowledge() {
 
 bool QuitRequested() {
     // The buttons are read from the key state, so the pending events matter
-    // only for a quit request: they are taken off the queue as they are, with
-    // no pump of their own. (Peeking at the queue for SDL_QUIT alone with
-    // SDL_PeepEvents upsets sdl12-compat's key state.)
+    // only for a quit request and for a press too short for the key state to
+    // show it: they are taken off the queue as they are, with no pump of their
+    // own. (Peeking at the queue for SDL_QUIT alone with SDL_PeepEvents upsets
+    // sdl12-compat's key state.)
     SDL_Event event;
-    while (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
+    while (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
         if (event.type == SDL_QUIT)
             QuitSeen = true;
+        else if (event.type == SDL_KEYDOWN)
+            NoteKeyDown(event.key.keysym.sym);
+    }
     return QuitSeen;
 }
 
 bool PollQuitRequest() {
     SDL_PumpEvents();
     return QuitRequested();
+}
+
+bool TakeQueuedPress(Button button) {
+    unsigned bit = 1u << button;
+    bool pressed = (QueuedPresses & bit) != 0;
+    QueuedPresses &= ~bit;
+    return pressed;
 }
 
 void ForgetQuitRequest() {

@@ -77,5 +77,10 @@ bool QuitRequested();
 // QuitRequested after pumping the events, for work that pumps nothing else.
 bool PollQuitRequest();
 
+// True when a key-down of the button was among the events QuitRequested took
+// off the queue since the last call; forgets them. A press that went down and
+// up between two polls, which the key state no longer shows, is seen here.
+bool TakeQueuedPress(Button button);
+
 // Forgets a quit request; for the tests, which go on after one.
 void ForgetQuitRequest();

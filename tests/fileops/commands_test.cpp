@@ -12,6 +12,7 @@
 #include "support/pixels.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
+#include "support/screen_copy.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,7 @@ class CommandsTest : public testing::Test {
         RunFrame(browser); // settle the screen: panes drawn, no redraw pending
         SDL_Rect mark = {300, 200, 4, 4};
         SDL_FillRect(Screen, &mark, SDL_MapRGB(Screen->format, 0, 255, 0));
+        before = ScreenBytes();
         StdoutCapture out;
         Outcome outcome = RunRecorded([&] { return (RunFrame(browser), 1); }, polls);
         output = out.Text();
@@ -94,6 +96,7 @@ class CommandsTest : public testing::Test {
     ScratchDir dir;
     Browser browser;
     std::string output;
+    std::vector<Uint8> before; // the screen as the frame began
     bool redrawn = false;
 };
 
@@ -411,6 +414,49 @@ TEST_F(CommandsTest, BStopsABatchAndSaysSoOnce) {
                 EXPECT_TRUE(ShowedMessages(out, {c.stopped})) << done << " done";
             }
         }
+}
+
+// A message that follows a copy, of one entry or of a batch, shows over the
+// browser as it was before the copy: nothing of the "Copying" popup is left
+// beside it.
+TEST_F(CommandsTest, AMessageAfterACopyShowsNothingOfTheCopyingPopup) {
+    std::string big(8 * BlockSize, 'b');
+    dir.File("left/a", "a");
+    dir.File("left/big", big);
+    dir.Dir("left/tree/sub");
+    dir.File("left/tree/sub/file", big);
+    dir.Link("../missing", "left/tree/dangling");
+    struct Case {
+        const char* what;
+        std::vector<std::string> names; // the one under the cursor, or those marked
+        std::vector<Held> polls;
+        Message message;
+    } cases[] = {
+        {"a copy stopped", {"big"}, {{Y}, {}, {}, {B}}, Titled("Copy", "copy stopped")},
+        {"a batch stopped",
+         {"a", "big"},
+         {{Y}, {}, {}, {}, {}, {}, {B}},
+         Titled("Copy", "copy stopped")},
+        {"an error in a tree",
+         {"tree/"},
+         {{Y}},
+         WithPath("tree/dangling\nNo such file or directory")},
+        {"an error in a batch", {"big", "gone"}, {{Y}}, WithPath("can't find " + Left() + "/gone")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir to;
+        Show(right(), to.Path());
+        dir.File("left/gone");
+        if (c.names.size() == 1)
+            Pick(left(), c.names[0]);
+        else
+            Mark(left(), c.names);
+        unlink((Left() + "/gone").c_str()); // gone since it was listed
+        Outcome out = Frame(c.polls);
+        ASSERT_TRUE(ShowedMessages(out, {c.message}));
+        EXPECT_TRUE(ShowedOver(out.popups[0], before, c.message));
+    }
 }
 
 // A quit request that comes while one entry of a batch is moved ends the

@@ -536,6 +536,69 @@ TEST_F(CopyTreeTest, BStopsTheCopyAtTheNextBlock) {
     EXPECT_EQ(ReadFile(dir / "big"), bytes);
 }
 
+// A tap of B that goes down and up while one block is written is gone from
+// the key state at the next question, but not from the event queue: it stops
+// the copy at the end of that block. A key-down of B already queued when the
+// copy begins, or a B held since before it, stops nothing.
+TEST_F(CopyTreeTest, ATapOfBBetweenTwoBlocksStopsTheCopy) {
+    std::string bytes = Pattern(4 * BlockSize);
+    dir.File("big", bytes);
+    static size_t copied;
+    static bool tapInSecondBlock;
+    KernelCalls tapping = {};
+    tapping.copyRange = [](int in, int out, size_t length) {
+        if (tapInSecondBlock && copied == BlockSize)
+            for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+                SDL_Event event = {};
+                event.type = type;
+                event.key.keysym.sym = ButtonKeys[B];
+                SDL_PushEvent(&event);
+            }
+        ssize_t n = KernelCopyRange(in, out, length);
+        copied += n > 0 ? static_cast<size_t>(n) : 0;
+        return n;
+    };
+    ScopedKernelCalls calls(tapping);
+    struct Case {
+        const char* what;
+        bool tapInSecondBlock, tapBefore, heldBefore;
+        size_t copied;
+    } cases[] = {
+        {"a tap in the second block", true, false, false, 2 * BlockSize},
+        {"a tap before the copy", false, true, false, 4 * BlockSize},
+        {"B held since before the copy", false, true, true, 4 * BlockSize},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        copied = 0;
+        tapInSecondBlock = c.tapInSecondBlock;
+        std::vector<Held> polls(c.heldBefore ? 8 : 0, Held{B});
+        Outcome out = RunRecorded(
+            [&] {
+                if (c.tapBefore) {
+                    SDL_Event event = {};
+                    event.type = SDL_KEYDOWN;
+                    event.key.keysym.sym = ButtonKeys[B];
+                    SDL_PushEvent(&event);
+                }
+                PollButtons(); // the browser's poll, in the frame that starts the copy
+                return CopyEntry(dir / "out", dir.Path(), "big");
+            },
+            polls);
+        bool stopped = c.copied < bytes.size();
+        EXPECT_EQ(out.result, stopped ? 0 : 1);
+        EXPECT_EQ(copied, c.copied);
+        if (stopped) {
+            EXPECT_TRUE(ShowedMessages(out, {Titled("Copy", "copy stopped")}));
+            EXPECT_EQ(NamesIn(dir / "out"), std::vector<std::string>{});
+        } else {
+            EXPECT_TRUE(ShowedMessages(out, {}));
+            EXPECT_EQ(ReadFile(dir / "out/big"), bytes);
+        }
+        unlink((dir / "out/big").c_str());
+    }
+}
+
 // The space the copy needs, each file in whole fragments of the destination,
 // against what the destination has free, before anything is written.
 TEST_F(CopyTreeTest, RefusesACopyThatDoesNotFitBeforeWritingAnything) {

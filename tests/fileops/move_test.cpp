@@ -225,11 +225,15 @@ TEST_F(MoveTest, ASourceLeftAfterTheCopyIsReported) {
     dir.File("src/tree/y", "y");
     GiveToUnprivileged(dir.Path());
     chmod((dir / "src/tree/kept").c_str(), 0555);
+    PaintPattern();
+    std::vector<Uint8> before = ScreenBytes();
     Outcome out = RunUnprivileged([&] { return MoveEntry(fs.Path(), dir / "src", "tree/"); });
     ASSERT_TRUE(out.ran);
     EXPECT_EQ(out.result, 0);
-    EXPECT_TRUE(ShowedMessages(
-        out, {WithPath(PathFailureText("tree/kept/x", EACCES, "moved; left behind:"))}));
+    Message left = WithPath(PathFailureText("tree/kept/x", EACCES, "moved; left behind:"));
+    ASSERT_TRUE(ShowedMessages(out, {left}));
+    // Nothing of the "Moving" popup shows beside the message.
+    EXPECT_TRUE(ShowedOver(out.popups[0], before, left));
     EXPECT_EQ(ReadFile(fs / "tree/kept/x"), "x");
     EXPECT_EQ(ReadFile(fs / "tree/y"), "y");
     EXPECT_EQ(ReadFile(dir / "src/tree/kept/x"), "x");

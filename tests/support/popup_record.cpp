@@ -214,3 +214,23 @@ testing::AssertionResult ShowedMessages(const Outcome& outcome,
     }
     return testing::AssertionSuccess();
 }
+
+testing::AssertionResult ShowedOver(const std::vector<Uint8>& shown,
+                                    const std::vector<Uint8>& before, const Message& message) {
+    if (shown.size() != before.size())
+        return testing::AssertionFailure() << "screens of different sizes";
+    int x = (ScreenWidth - message.width) / 2, y = (ScreenHeight - message.height) / 2;
+    int changed = 0;
+    for (int row = 0; row < ScreenHeight; row++)
+        for (int column = 0; column < ScreenWidth; column++) {
+            bool inside =
+                column >= x && column < x + message.width && row >= y && row < y + message.height;
+            size_t at = (row * ScreenWidth + column) * 2;
+            if (!inside && (shown[at] != before[at] || shown[at + 1] != before[at + 1]))
+                changed++;
+        }
+    if (changed > 0)
+        return testing::AssertionFailure()
+               << changed << " pixels around the \"" << message.text << "\" popup changed";
+    return testing::AssertionSuccess();
+}

@@ -52,3 +52,9 @@ Message Titled(const char* title, const std::string& text);
 // Passes when the outcome showed exactly these popups, in this order.
 testing::AssertionResult ShowedMessages(const Outcome& outcome,
                                         const std::vector<Message>& expected);
+
+// Passes when the screen, while a popup waited, was the screen before
+// everywhere around the centred popup of the message's size: nothing that was
+// drawn before the message shows beside it.
+testing::AssertionResult ShowedOver(const std::vector<Uint8>& shown,
+                                    const std::vector<Uint8>& before, const Message& message);
