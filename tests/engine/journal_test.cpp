@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -118,8 +119,9 @@ TEST(Journal, TheRecordOfAKilledCopyOutlivesItAndTheNextStartRemovesItsEntry) {
     EXPECT_EQ(Described({records[0]}), Described({away}));
     EXPECT_EQ(records[1].directory, dir / "into");
     std::string left = records[1].name;
-    EXPECT_EQ(NamesIn(dir / "into"),
-              (std::vector<std::string>{".big.partial-0123456789abcdef", left}));
+    std::vector<std::string> both = {".big.partial-0123456789abcdef", left};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(NamesIn(dir / "into"), both);
 
     CleanUpJournal();
     EXPECT_EQ(NamesIn(dir / "into"), std::vector<std::string>{".big.partial-0123456789abcdef"});

@@ -22,10 +22,6 @@ class JournalEnvironment : public testing::Environment {
         folder.reset();
     }
 
-    // A child that ends the program (a death test's) must not remove the
-    // folder of the process it came from: only TearDown does.
-    ~JournalEnvironment() override { (void)folder.release(); }
-
   private:
     std::unique_ptr<ScratchDir> folder;
 };

@@ -36,9 +36,14 @@ ScratchDir::ScratchDir() {
     if (!mkdtemp(name))
         throw std::runtime_error("mkdtemp failed");
     path_ = name;
+    owner_ = getpid();
 }
 
 ScratchDir::~ScratchDir() {
+    // A forked child that ends the program (a death test's) leaves the
+    // folders of the process it came from alone.
+    if (getpid() != owner_)
+        return;
     // Tests may leave read-only directories behind; open them up first.
     nftw(path_.c_str(), OpenUp, 16, FTW_PHYS);
     nftw(path_.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ class ScratchDir {
 
   private:
     std::string path_;
+    pid_t owner_; // the process that made it, and alone removes it
 };
 
 // The whole contents of a file, or an empty text when it cannot be read.
