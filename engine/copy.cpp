@@ -372,102 +372,123 @@ void TellCopied(const Observer& observer, const std::string& path, const struct 
         observer.entryCopied(path, S_ISLNK(own.st_mode) ? own : copied);
 }
 
-// The walk below the selected directory, made already as into/madeTop from
-// the source whose status is st: sources and made are the levels of the
-// source and of the copy, side by side, and each directory gets the source's
-// times when its contents are copied. places holds, at the end, the
-// directories whose modes wait for the copy's final name, and their way.
-Failure CopyBelow(int into, int from, const std::string& top, const std::string& madeTop,
-                  const struct stat& topStatus, const std::string& destinationDirectory,
-                  const std::string& sourceDirectory, const Observer& observer, Places& places) {
-    Levels sources, made;
-    std::vector<struct stat> statuses = {topStatus}; // of each level of sources
-    // The index in places of each made level.
-    places = {{NoPlace, madeTop}};
-    std::vector<size_t> placeOf = {0};
-    if (int error = EnterLevel(sources, from, top, SourceFlags, true))
-        return WalkFailure(top, error);
-    if (int error = EnterLevel(made, into, madeTop, MadeFlags, false))
-        return WalkFailure(top, error);
-    while (!sources.empty()) {
-        Level& here = sources.back();
-        if (here.next >= here.entries.size()) {
-            Failure kept = KeepDirectory(made.back().fd.get(), statuses.back(), places,
-                                         placeOf.back(), LevelPath(sources, sources.size()));
-            if (Failed(kept))
-                return kept;
-            if (sources.size() > 1) {
-                size_t parent = sources.size() - 2;
-                int error = ReopenLevel(sources, parent, from, SourceFlags);
-                if (error == 0)
-                    error = ReopenLevel(made, parent, into, MadeFlags);
-                if (error != 0)
-                    return WalkFailure(LevelPath(sources, parent + 1), error);
-            }
-            sources.pop_back();
-            made.pop_back();
-            statuses.pop_back();
-            placeOf.pop_back();
-            continue;
+// What one copy is fixed to: the panes' directories as descriptors and as
+// paths, the selected entry with its status (a link followed), and its
+// working and final paths, which name it in failures.
+struct CopyJob {
+    int into, from;
+    std::string top, partial;
+    struct stat st;
+    std::string destinationDirectory, sourceDirectory, destination, source;
+    const Observer& observer;
+};
+
+// The walk below the selected directory, made already as into/partial: the
+// walk's levels are the source's, made those of the copy beside them, and
+// each directory gets the source's times when its contents are copied.
+// places holds, at the end, the directories whose modes wait for the copy's
+// final name, and their way.
+class CopyVisitor : public TreeVisitor {
+  public:
+    CopyVisitor(const CopyJob& job, Places& places) : job(job), places(places) {}
+
+    Next Entered(Levels& levels, const WalkEntry* from) override {
+        if (!from) {
+            if (int error = EnterLevel(made, job.into, job.partial, MadeFlags, false))
+                return End(WalkFailure(job.top, error));
+            statuses = {job.st};
+            places = {{NoPlace, job.partial}};
+            placeOf = {0};
+            return Next::Go;
         }
-        const char* entry = here.entries[here.next++];
-        if (strcmp(entry, "../") == 0)
-            continue;
-        if (!GoOn(observer))
-            return Fail(FailureKind::Stopped, sourceDirectory);
-        std::string child = StatusPath(entry);
-        int at = here.fd.get(), to = made.back().fd.get();
-        struct stat st, own;
-        if (int error = OwnStatus(observer, at, child, own))
-            return WalkFailure(PathBelow(sources, child), error);
-        if (fstatat(at, child.c_str(), &st, 0) != 0)
-            return WalkFailure(PathBelow(sources, child), errno);
+        if (int error = EnterLevel(made, made.back().fd.get(), from->name, MadeFlags, false))
+            return End(WalkFailure(LevelPath(levels, levels.size()), error));
+        // The directory listed, which may not be the one stat saw.
+        struct stat listed = from->st;
+        listed.st_dev = levels.back().device;
+        listed.st_ino = levels.back().inode;
+        TellCopied(job.observer, LevelPath(levels, levels.size()), own, listed);
+        statuses.push_back(from->st);
+        places.push_back({placeOf.back(), from->name});
+        placeOf.push_back(places.size() - 1);
+        return Next::Go;
+    }
+
+    Next Visit(Levels& levels, const WalkEntry& entry) override {
+        int at = levels.back().fd.get(), to = made.back().fd.get();
+        std::string path = PathBelow(levels, entry.name);
+        if (int error = OwnStatus(job.observer, at, entry.name, own))
+            return End(WalkFailure(path, error));
+        if (entry.statusError != 0)
+            return End(WalkFailure(path, entry.statusError));
+        struct stat st = entry.st;
         if (S_ISDIR(st.st_mode)) {
-            if (size_t k = LevelOf(sources, st); k < sources.size())
-                return Fail(FailureKind::LeadsBack,
-                            sourceDirectory + "/" + PathBelow(sources, child),
-                            sourceDirectory + "/" + LevelPath(sources, k + 1));
+            if (entry.onTheWay < levels.size())
+                return End(Fail(FailureKind::LeadsBack, job.sourceDirectory + "/" + path,
+                                job.sourceDirectory + "/" + LevelPath(levels, entry.onTheWay + 1)));
             // Only a directory reached through a symbolic link can hold the
             // place the copy goes to; the selected one was checked before.
-            if (!IsDirectoryEntry(entry))
+            if (!IsDirectoryEntry(entry.listed))
                 if (Failure failure = CheckNotIntoItself(
-                        st, destinationDirectory, sourceDirectory + "/" + PathBelow(sources, child),
-                        destinationDirectory + "/" + LevelPath(sources, sources.size()));
+                        st, job.destinationDirectory, job.sourceDirectory + "/" + path,
+                        job.destinationDirectory + "/" + LevelPath(levels, levels.size()));
                     Failed(failure))
-                    return failure;
-            if (mkdirat(to, child.c_str(), MakingMode) != 0)
-                return WalkFailure(PathBelow(sources, child), errno);
-            int error = EnterLevel(sources, at, child, SourceFlags, true);
-            if (error == 0 && (error = EnterLevel(made, to, child, MadeFlags, false)) != 0)
-                sources.pop_back();
-            if (error != 0)
-                return WalkFailure(PathBelow(sources, child), error);
-            // The directory listed, which may not be the one stat saw.
-            struct stat listed = st;
-            listed.st_dev = sources.back().device;
-            listed.st_ino = sources.back().inode;
-            TellCopied(observer, LevelPath(sources, sources.size()), own, listed);
-            statuses.push_back(st);
-            places.push_back({placeOf.back(), child});
-            placeOf.push_back(places.size() - 1);
-            continue;
+                    return End(failure);
+            if (mkdirat(to, entry.name.c_str(), MakingMode) != 0)
+                return End(WalkFailure(path, errno));
+            return Next::Enter;
         }
-        std::string path = PathBelow(sources, child);
         if (S_ISREG(st.st_mode)) {
-            Failure failure =
-                CopyFileAt(to, child.c_str(), at, child.c_str(), destinationDirectory + "/" + path,
-                           sourceDirectory + "/" + path, observer, &st);
+            Failure failure = CopyFileAt(to, entry.name.c_str(), at, entry.name.c_str(),
+                                         job.destinationDirectory + "/" + path,
+                                         job.sourceDirectory + "/" + path, job.observer, &st);
             if (failure.kind == FailureKind::Stopped || failure.kind == FailureKind::UnknownType)
-                return failure;
+                return End(failure);
             if (Failed(failure))
-                return WalkFailure(path, failure.error);
-        } else if (MakeNodeLike(to, child.c_str(), st) != 0) {
-            return WalkFailure(path, errno);
+                return End(WalkFailure(path, failure.error));
+        } else if (MakeNodeLike(to, entry.name.c_str(), st) != 0) {
+            return End(WalkFailure(path, errno));
         }
-        TellCopied(observer, path, own, st);
+        TellCopied(job.observer, path, own, st);
+        return Next::Go;
     }
-    return {};
-}
+
+    Next NotEntered(Levels& levels, const WalkEntry& entry, int error) override {
+        return End(WalkFailure(levels.empty() ? job.top : PathBelow(levels, entry.name), error));
+    }
+
+    Next Left(Levels& levels, Level& left, int) override {
+        std::string path = PathBelow(levels, left.name);
+        Failure kept =
+            KeepDirectory(made.back().fd.get(), statuses.back(), places, placeOf.back(), path);
+        if (Failed(kept))
+            return End(kept);
+        if (!levels.empty())
+            if (int error = ReopenLevel(made, made.size() - 2, job.into, MadeFlags))
+                return End(WalkFailure(path, error));
+        made.pop_back();
+        statuses.pop_back();
+        placeOf.pop_back();
+        return Next::Go;
+    }
+
+    Next LostWayUp(const std::string& path, int error) override {
+        return End(WalkFailure(path, error));
+    }
+
+  private:
+    Next End(const Failure& why) {
+        failure = why;
+        return Next::End;
+    }
+
+    const CopyJob& job;
+    Places& places;
+    Levels made;
+    std::vector<struct stat> statuses; // of each level of the source
+    std::vector<size_t> placeOf;       // the index in places of each made level
+    struct stat own = {};              // of the entry visited last, a link not followed
+};
 
 // A descriptor to flush through: the destination directory read-only, which
 // also lets its entries be flushed; or, where it may be written and searched
@@ -509,36 +530,34 @@ Failure Publish(int into, const std::string& partial, const std::string& top,
 }
 
 // Makes the top entry of the copy, of the source's type, as into/partial and
-// copies into it; places as for CopyBelow.
-Failure CopyTop(int into, int from, const std::string& top, const std::string& partial,
-                const struct stat& st, const std::string& destinationDirectory,
-                const std::string& sourceDirectory, const std::string& destination,
-                const std::string& source, const Observer& observer, Places& places) {
-    struct stat own, copied = st;
-    if (int error = OwnStatus(observer, from, top, own))
-        return Fail(FailureKind::Status, source, "", error);
-    if (S_ISREG(st.st_mode)) {
-        Failure failure = CopyFileAt(into, partial.c_str(), from, top.c_str(), destination, source,
-                                     observer, &copied);
+// copies into it; places as for CopyVisitor.
+Failure CopyTop(const CopyJob& job, Places& places) {
+    struct stat own, copied = job.st;
+    if (int error = OwnStatus(job.observer, job.from, job.top, own))
+        return Fail(FailureKind::Status, job.source, "", error);
+    if (S_ISREG(job.st.st_mode)) {
+        Failure failure = CopyFileAt(job.into, job.partial.c_str(), job.from, job.top.c_str(),
+                                     job.destination, job.source, job.observer, &copied);
         if (!Failed(failure))
-            TellCopied(observer, top, own, copied);
+            TellCopied(job.observer, job.top, own, copied);
         return failure;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        if (MakeNodeLike(into, partial.c_str(), st) != 0)
-            return WalkFailure(top, errno);
-        TellCopied(observer, top, own, st);
+    if (!S_ISDIR(job.st.st_mode)) {
+        if (MakeNodeLike(job.into, job.partial.c_str(), job.st) != 0)
+            return WalkFailure(job.top, errno);
+        TellCopied(job.observer, job.top, own, job.st);
         return {};
     }
-    if (Failure failure =
-            CheckNotIntoItself(st, destinationDirectory, source, destinationDirectory);
+    if (Failure failure = CheckNotIntoItself(job.st, job.destinationDirectory, job.source,
+                                             job.destinationDirectory);
         Failed(failure))
         return failure;
-    if (mkdirat(into, partial.c_str(), MakingMode) != 0)
-        return Fail(FailureKind::CreateDirectory, destination, "", errno);
-    TellCopied(observer, top, own, st);
-    return CopyBelow(into, from, top, partial, st, destinationDirectory, sourceDirectory, observer,
-                     places);
+    if (mkdirat(job.into, job.partial.c_str(), MakingMode) != 0)
+        return Fail(FailureKind::CreateDirectory, job.destination, "", errno);
+    TellCopied(job.observer, job.top, own, job.st);
+    CopyVisitor copy(job, places);
+    return WalkTree({job.from, job.top, SourceFlags, true, job.sourceDirectory}, copy,
+                    job.observer);
 }
 
 // FAT, the usual file system of memory cards, holds files of less than
@@ -582,6 +601,58 @@ std::vector<size_t> CaseClashes(const EntryList& entries) {
     return clashes;
 }
 
+// Looks for what FAT cannot hold in the copy's order. Where the copy itself
+// would stop first (something it cannot read, a link leading back), the
+// check ends without a failure and leaves that to the copy.
+class FatVisitor : public TreeVisitor {
+  public:
+    explicit FatVisitor(const std::string& destinationDirectory)
+        : destinationDirectory(destinationDirectory) {}
+
+    Next Entered(Levels& levels, const WalkEntry*) override {
+        clashes.push_back(CaseClashes(levels.back().entries));
+        return Next::Go;
+    }
+
+    Next Visit(Levels& levels, const WalkEntry& entry) override {
+        if (FatCannotHold(entry.name))
+            return End(Fail(FailureKind::NameNotForFat, PathBelow(levels, entry.name)));
+        if (size_t earlier = clashes.back()[entry.index]; earlier != NoPlace)
+            return End(Fail(FailureKind::CaseClashOnFat, PathBelow(levels, entry.name),
+                            StatusPath(levels.back().entries[earlier])));
+        if (entry.statusError != 0)
+            return Next::End;
+        if (S_ISREG(entry.st.st_mode) && entry.st.st_size >= FatFileLimit)
+            return End(Fail(FailureKind::TooLargeForFat, PathBelow(levels, entry.name)));
+        if (!S_ISDIR(entry.st.st_mode))
+            return Next::Go;
+        bool is = false;
+        if (entry.onTheWay < levels.size() ||
+            (!IsDirectoryEntry(entry.listed) &&
+             (IsAncestorOrSelf(entry.st, destinationDirectory, is) != 0 || is)))
+            return Next::End;
+        return Next::Enter;
+    }
+
+    Next NotEntered(Levels&, const WalkEntry&, int) override { return Next::End; }
+
+    Next Left(Levels&, Level&, int) override {
+        clashes.pop_back();
+        return Next::Go;
+    }
+
+    Next LostWayUp(const std::string&, int) override { return Next::End; }
+
+  private:
+    Next End(const Failure& why) {
+        failure = why;
+        return Next::End;
+    }
+
+    const std::string& destinationDirectory;
+    std::vector<std::vector<size_t>> clashes; // of each level's entries, as CaseClashes gives them
+};
+
 // Before anything is written to a FAT file system: the first entry of the
 // copy, in the copy's order, that FAT cannot hold, with why. Where the copy
 // itself would stop first (something it cannot read, a link leading back),
@@ -597,46 +668,8 @@ Failure CheckForFat(int into, int from, const std::string& top, const struct sta
     bool is = false;
     if (!S_ISDIR(st.st_mode) || IsAncestorOrSelf(st, destinationDirectory, is) != 0 || is)
         return {};
-    Levels levels;
-    std::vector<std::vector<size_t>> clashes;
-    if (EnterLevel(levels, from, top, SourceFlags, true) != 0)
-        return {};
-    clashes.push_back(CaseClashes(levels.back().entries));
-    while (!levels.empty()) {
-        Level& here = levels.back();
-        if (here.next >= here.entries.size()) {
-            if (levels.size() > 1 && ReopenLevel(levels, levels.size() - 2, from, SourceFlags) != 0)
-                return {};
-            levels.pop_back();
-            clashes.pop_back();
-            continue;
-        }
-        size_t index = here.next++;
-        const char* entry = here.entries[index];
-        if (strcmp(entry, "../") == 0)
-            continue;
-        std::string child = StatusPath(entry);
-        if (FatCannotHold(child))
-            return Fail(FailureKind::NameNotForFat, PathBelow(levels, child));
-        if (size_t earlier = clashes.back()[index]; earlier != NoPlace)
-            return Fail(FailureKind::CaseClashOnFat, PathBelow(levels, child),
-                        StatusPath(here.entries[earlier]));
-        struct stat cs;
-        if (fstatat(here.fd.get(), child.c_str(), &cs, 0) != 0)
-            return {};
-        if (S_ISREG(cs.st_mode) && cs.st_size >= FatFileLimit)
-            return Fail(FailureKind::TooLargeForFat, PathBelow(levels, child));
-        if (!S_ISDIR(cs.st_mode))
-            continue;
-        if (LevelOf(levels, cs) < levels.size())
-            return {};
-        if (!IsDirectoryEntry(entry) && (IsAncestorOrSelf(cs, destinationDirectory, is) != 0 || is))
-            return {};
-        if (EnterLevel(levels, here.fd.get(), child, SourceFlags, true) != 0)
-            return {};
-        clashes.push_back(CaseClashes(levels.back().entries));
-    }
-    return {};
+    FatVisitor check(destinationDirectory);
+    return WalkTree({from, top, SourceFlags, true, ""}, check, Observer());
 }
 
 // The copy's first entry could not be made because its working name was
@@ -705,13 +738,14 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
     // The working entry is recorded before it is made, under a name of its
     // own: if that is taken, another is drawn.
     Places places;
-    std::string partial;
+    CopyJob job = {into.get(),           from.get(),      top,         "",     st,
+                   destinationDirectory, sourceDirectory, destination, source, observer};
+    std::string& partial = job.partial;
     Failure failure;
     for (int attempt = 0;; attempt++) {
         partial = WorkingName(top, RandomToken());
         bool recorded = journal.Record(destinationDirectory, partial);
-        failure = CopyTop(into.get(), from.get(), top, partial, st, destinationDirectory,
-                          sourceDirectory, destination, source, observer, places);
+        failure = CopyTop(job, places);
         if (!NameTaken(failure, top, destination) || attempt == 7)
             break;
         if (recorded)

@@ -42,6 +42,90 @@ Verdict Judge(const MayRemove& mayRemove, int at, const std::string& name, const
     return mayRemove(path, st) ? Verdict::Goes : Verdict::Stays;
 }
 
+// Removes each entry as it is visited and each directory as it is left,
+// unless the caller's question keeps it or something in it.
+class RemoveVisitor : public TreeVisitor {
+  public:
+    RemoveVisitor(bool makeWritable, const MayRemove& mayRemove)
+        : makeWritable(makeWritable), mayRemove(mayRemove) {}
+
+    Next Entered(Levels& levels, const WalkEntry*) override {
+        // Asked with the status of the directory entered, not of the name.
+        int error = 0;
+        std::string path = mayRemove ? LevelPath(levels, levels.size()) : std::string();
+        Verdict verdict = Judge(mayRemove, levels.back().fd.get(), ".", path, error);
+        if (verdict == Verdict::Unknown)
+            return End(WalkFailure(LevelPath(levels, levels.size()), error));
+        if (verdict == Verdict::Stays)
+            staying = levels.size();
+        return Next::Go;
+    }
+
+    Next Visit(Levels& levels, const WalkEntry& entry) override {
+        if (IsDirectoryEntry(entry.listed)) {
+            if (makeWritable)
+                MakeOwnersOwn(levels.back().fd.get(), entry.name);
+            return Next::Enter;
+        }
+        return RemoveName(levels, entry);
+    }
+
+    Next NotEntered(Levels& levels, const WalkEntry& entry, int error) override {
+        if (levels.empty())
+            return End(WalkFailure(entry.name, error));
+        // No longer a directory (a link was put there): removed as what it is now.
+        if (error != ENOTDIR && error != ELOOP)
+            return End(WalkFailure(PathBelow(levels, entry.name), error));
+        return RemoveName(levels, entry);
+    }
+
+    // Everything below it is gone: the directory itself, from the one above.
+    Next Left(Levels& levels, Level& left, int above) override {
+        left.fd.reset();
+        if (staying > levels.size()) {
+            staying = levels.size();
+            return Next::Go;
+        }
+        if (unlinkat(above, left.name.c_str(), AT_REMOVEDIR) != 0)
+            return End(WalkFailure(PathBelow(levels, left.name), errno));
+        return Next::Go;
+    }
+
+    Next LostWayUp(const std::string& path, int error) override {
+        return End(WalkFailure(path, error));
+    }
+
+  private:
+    Next End(const Failure& why) {
+        failure = why;
+        return Next::End;
+    }
+
+    // Removes the entry as a name, unless the question keeps it.
+    Next RemoveName(Levels& levels, const WalkEntry& entry) {
+        int at = levels.back().fd.get();
+        int error = 0;
+        std::string path = mayRemove ? PathBelow(levels, entry.name) : std::string();
+        Verdict verdict = Judge(mayRemove, at, entry.name, path, error);
+        if (verdict == Verdict::Unknown)
+            return End(WalkFailure(PathBelow(levels, entry.name), error));
+        if (verdict == Verdict::Stays)
+            staying = levels.size();
+        if (verdict != Verdict::Goes)
+            return Next::Go;
+        if (unlinkat(at, entry.name.c_str(), 0) != 0)
+            return End(WalkFailure(PathBelow(levels, entry.name), errno));
+        return Next::Go;
+    }
+
+    bool makeWritable;
+    const MayRemove& mayRemove;
+    // levels[0] to levels[staying - 1] stay, with something in them that
+    // stays. A directory is asked about as it is entered, and walked all the
+    // same: what in it may go, goes.
+    size_t staying = 0;
+};
+
 } // namespace
 
 Failure RemoveTree(const std::string& directory, const std::string& name, const Observer& observer,
@@ -66,77 +150,8 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
         return {};
     }
 
-    bool makeWritable = removal == Removal::MakeWritable;
-    if (makeWritable)
+    if (removal == Removal::MakeWritable)
         MakeOwnersOwn(base.get(), top);
-    Levels levels;
-    if (int error = EnterLevel(levels, base.get(), top, DirectoryFlags, true))
-        return WalkFailure(top, error);
-    // levels[0] to levels[staying - 1] stay, with something in them that
-    // stays. A directory is asked about as it is entered, and walked all the
-    // same: what in it may go, goes.
-    size_t staying = 0;
-    int error = 0;
-    Verdict verdict = Judge(mayRemove, levels.back().fd.get(), ".", top, error);
-    if (verdict == Verdict::Unknown)
-        return WalkFailure(top, error);
-    if (verdict == Verdict::Stays)
-        staying = 1;
-    while (!levels.empty()) {
-        Level& here = levels.back();
-        if (here.next < here.entries.size()) {
-            const char* entry = here.entries[here.next++];
-            if (strcmp(entry, "../") == 0)
-                continue;
-            if (!GoOn(observer))
-                return Fail(FailureKind::Stopped, directory);
-            std::string child = StatusPath(entry);
-            // Built only for the question: a deep tree's paths are long.
-            std::string path = mayRemove ? PathBelow(levels, child) : std::string();
-            int at = here.fd.get();
-            if (IsDirectoryEntry(entry)) {
-                if (makeWritable)
-                    MakeOwnersOwn(at, child);
-                error = EnterLevel(levels, at, child, DirectoryFlags, true);
-                if (error == 0) {
-                    verdict = Judge(mayRemove, levels.back().fd.get(), ".", path, error);
-                    if (verdict == Verdict::Unknown)
-                        return WalkFailure(LevelPath(levels, levels.size()), error);
-                    if (verdict == Verdict::Stays)
-                        staying = levels.size();
-                    continue;
-                }
-                // No longer a directory (a link was put there): removed as what it is now.
-                if (error != ENOTDIR && error != ELOOP)
-                    return WalkFailure(PathBelow(levels, child), error);
-            }
-            verdict = Judge(mayRemove, at, child, path, error);
-            if (verdict == Verdict::Unknown)
-                return WalkFailure(PathBelow(levels, child), error);
-            if (verdict == Verdict::Stays)
-                staying = levels.size();
-            if (verdict != Verdict::Goes)
-                continue;
-            if (unlinkat(at, child.c_str(), 0) != 0)
-                return WalkFailure(PathBelow(levels, child), errno);
-            continue;
-        }
-        // Everything below it is gone: the directory itself, from the one above.
-        int above = base.get();
-        if (levels.size() > 1) {
-            size_t parent = levels.size() - 2;
-            if ((error = ReopenLevel(levels, parent, base.get(), DirectoryFlags)) != 0)
-                return WalkFailure(LevelPath(levels, parent + 1), error);
-            above = levels[parent].fd.get();
-        }
-        std::string done = levels.back().name;
-        levels.pop_back();
-        if (staying > levels.size()) {
-            staying = levels.size();
-            continue;
-        }
-        if (unlinkat(above, done.c_str(), AT_REMOVEDIR) != 0)
-            return WalkFailure(PathBelow(levels, done), errno);
-    }
-    return {};
+    RemoveVisitor visitor(removal == Removal::MakeWritable, mayRemove);
+    return WalkTree({base.get(), top, DirectoryFlags, false, directory}, visitor, observer);
 }

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <sys/statvfs.h>
 
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -38,6 +37,32 @@ void Add(unsigned long long& total, unsigned long long bytes) {
 
 } // namespace
 
+namespace {
+
+// Adds up every regular file's size; what cannot be read or entered counts
+// nothing, and a way back up that is lost ends the count with what it has.
+class SpaceVisitor : public TreeVisitor {
+  public:
+    explicit SpaceVisitor(unsigned long long unit) : unit(unit) {}
+
+    Next Visit(Levels& levels, const WalkEntry& entry) override {
+        if (entry.statusError != 0)
+            return Next::Go;
+        if (S_ISREG(entry.st.st_mode))
+            Add(bytes, Rounded(entry.st.st_size, unit));
+        else if (S_ISDIR(entry.st.st_mode) && entry.onTheWay == levels.size())
+            return Next::Enter;
+        return Next::Go;
+    }
+    Next NotEntered(Levels&, const WalkEntry&, int) override { return Next::Go; }
+    Next LostWayUp(const std::string&, int) override { return Next::End; }
+
+    unsigned long long unit;
+    unsigned long long bytes = 0;
+};
+
+} // namespace
+
 SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
                       unsigned long long unit, const Observer& observer) {
     SpaceNeed need;
@@ -45,35 +70,10 @@ SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
         need.bytes = Rounded(st.st_size, unit);
     if (!S_ISDIR(st.st_mode))
         return need;
-    Levels levels;
-    if (EnterLevel(levels, from, StatusPath(name), SourceFlags, true) != 0)
-        return need;
-    while (!levels.empty()) {
-        Level& here = levels.back();
-        if (here.next >= here.entries.size()) {
-            // The walk goes on in the level above only if it can be opened
-            // again; otherwise what was counted so far is the answer.
-            if (levels.size() > 1 && ReopenLevel(levels, levels.size() - 2, from, SourceFlags) != 0)
-                return need;
-            levels.pop_back();
-            continue;
-        }
-        const char* entry = here.entries[here.next++];
-        if (strcmp(entry, "../") == 0)
-            continue;
-        if (!GoOn(observer)) {
-            need.stopped = true;
-            return need;
-        }
-        std::string child = StatusPath(entry);
-        struct stat below;
-        if (fstatat(here.fd.get(), child.c_str(), &below, 0) != 0)
-            continue;
-        if (S_ISREG(below.st_mode))
-            Add(need.bytes, Rounded(below.st_size, unit));
-        else if (S_ISDIR(below.st_mode) && LevelOf(levels, below) == levels.size())
-            EnterLevel(levels, here.fd.get(), child, SourceFlags, true);
-    }
+    SpaceVisitor count(unit);
+    Failure failure = WalkTree({from, StatusPath(name), SourceFlags, true, name}, count, observer);
+    need.bytes = count.bytes;
+    need.stopped = failure.kind == FailureKind::Stopped;
     return need;
 }
 

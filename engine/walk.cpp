@@ -1,10 +1,13 @@
 #include "engine/walk.h"
 
+#include "fs/paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -113,4 +116,81 @@ size_t LevelOf(const Levels& levels, const struct stat& st) {
     while (k < levels.size() && !IsLevel(levels[k], st))
         k++;
     return k;
+}
+
+Next TreeVisitor::Entered(Levels&, const WalkEntry*) {
+    return Next::Go;
+}
+
+Next TreeVisitor::Left(Levels&, Level&, int) {
+    return Next::Go;
+}
+
+namespace {
+
+// The top as an entry of the base, for NotEntered.
+WalkEntry TopEntry(const std::string& top) {
+    WalkEntry entry;
+    entry.listed = top.c_str();
+    entry.name = top;
+    return entry;
+}
+
+} // namespace
+
+Failure WalkTree(const WalkPlace& place, TreeVisitor& visitor, const Observer& observer) {
+    Levels levels;
+    auto ended = [&](Next next) { return next == Next::End; };
+    if (int error = EnterLevel(levels, place.base, place.top, place.flags, true)) {
+        visitor.NotEntered(levels, TopEntry(place.top), error);
+        return visitor.failure;
+    }
+    if (ended(visitor.Entered(levels, nullptr)))
+        return visitor.failure;
+    while (!levels.empty()) {
+        Level& here = levels.back();
+        if (here.next >= here.entries.size()) {
+            int above = place.base;
+            if (levels.size() > 1) {
+                size_t parent = levels.size() - 2;
+                if (int error = ReopenLevel(levels, parent, place.base, place.flags)) {
+                    visitor.LostWayUp(LevelPath(levels, parent + 1), error);
+                    return visitor.failure;
+                }
+                above = levels[parent].fd.get();
+            }
+            Level left = std::move(levels.back());
+            levels.pop_back();
+            if (ended(visitor.Left(levels, left, above)))
+                return visitor.failure;
+            continue;
+        }
+        WalkEntry entry;
+        entry.index = here.next++;
+        entry.listed = here.entries[entry.index];
+        if (strcmp(entry.listed, "../") == 0)
+            continue;
+        if (!GoOn(observer))
+            return Fail(FailureKind::Stopped, place.stopPath);
+        entry.name = StatusPath(entry.listed);
+        int at = here.fd.get();
+        if (fstatat(at, entry.name.c_str(), &entry.st, place.follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+            entry.statusError = errno;
+        entry.onTheWay = entry.statusError == 0 && S_ISDIR(entry.st.st_mode)
+                             ? LevelOf(levels, entry.st)
+                             : levels.size();
+        Next next = visitor.Visit(levels, entry);
+        if (ended(next))
+            return visitor.failure;
+        if (next != Next::Enter)
+            continue;
+        if (int error = EnterLevel(levels, at, entry.name, place.flags, true)) {
+            if (ended(visitor.NotEntered(levels, entry, error)))
+                return visitor.failure;
+            continue;
+        }
+        if (ended(visitor.Entered(levels, &entry)))
+            return visitor.failure;
+    }
+    return visitor.failure;
 }

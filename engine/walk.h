@@ -8,6 +8,7 @@
 // OpenLevels levels keep their descriptors; a level above them is opened
 // again, through ".." of the level below it, when the walk climbs back to it.
 
+#include "engine/operation.h"
 #include "fs/listing.h"
 
 #include <sys/stat.h>
@@ -73,3 +74,58 @@ std::string PathBelow(const Levels& levels, const std::string& name);
 // The index of the level that is the directory st describes: one already on
 // the way down. levels.size() when there is none.
 size_t LevelOf(const Levels& levels, const struct stat& st);
+
+// One entry of the deepest level, as the walk hands it to a visitor.
+struct WalkEntry {
+    const char* listed = nullptr; // as listed: a directory's name ends in a slash
+    std::string name;             // without it
+    size_t index = 0;             // in the level's entries
+    struct stat st = {};          // its status, a link followed where the walk follows links
+    int statusError = 0;          // why the status could not be read, or 0
+    size_t onTheWay = 0;          // for a directory already on the way down, its level;
+                                  // otherwise the number of levels
+};
+
+// What the walk does after a visitor's answer: go on, walk into the
+// directory just visited, or end (with the visitor's failure, if it set one).
+enum class Next { Go, Enter, End };
+
+// A job done on a tree by WalkTree: the walk owns the levels, their
+// descriptors and the way back up, skips "../", asks the observer before
+// each entry and reads each entry's status; the visitor decides.
+class TreeVisitor {
+  public:
+    virtual ~TreeVisitor() = default;
+    // A directory was entered and listed: levels.back(). from is its entry
+    // in the level above, null for the top.
+    virtual Next Entered(Levels& levels, const WalkEntry* from);
+    // An entry of levels.back(). Enter is taken only for a directory.
+    virtual Next Visit(Levels& levels, const WalkEntry& entry) = 0;
+    // The directory entry (the top, with levels empty) could not be opened
+    // or listed, for the reason error.
+    virtual Next NotEntered(Levels& levels, const WalkEntry& entry, int error) = 0;
+    // Everything in left has been visited and it is no longer a level; the
+    // directory that holds it is open as above (the base for the top).
+    virtual Next Left(Levels& levels, Level& left, int above);
+    // The directory at path (relative to the base) could not be opened
+    // again on the way back up.
+    virtual Next LostWayUp(const std::string& path, int error) = 0;
+
+    Failure failure; // what ended the walk, if anything did
+};
+
+// Where a walk goes: the directory top in the directory base, opened with
+// flags; the entries' statuses follow symbolic links when follow is set. A
+// stop the observer asks for ends it with FailureKind::Stopped and stopPath.
+struct WalkPlace {
+    int base;
+    std::string top;
+    int flags;
+    bool follow;
+    std::string stopPath;
+};
+
+// Walks the tree depth first, each directory's entries in their listed
+// order: a directory is entered when its visit says so, visited entry by
+// entry, and left. Returns the visitor's failure, Stopped, or none.
+Failure WalkTree(const WalkPlace& place, TreeVisitor& visitor, const Observer& observer);

@@ -8,6 +8,7 @@
 #include "fs/listing.h"
 #include "fs/paths.h"
 
+#include "support/chain.h"
 #include "support/child.h"
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
@@ -352,38 +353,6 @@ TEST(CopyTree, ConfirmsTheEndOfAFileWithARead) {
     dir.File("f", bytes);
     EXPECT_FALSE(Failed(CopyTree(dir / "to", dir.Path(), "f", Observer())));
     EXPECT_EQ(ReadFile(dir / "to/f"), bytes);
-}
-
-// A chain of directories made through descriptors, as deep as no path can
-// name: root/name/name/.../leaf, each level one directory "name".
-void MakeChain(const std::string& root, int levels, const std::string& name) {
-    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int i = 0; i < levels; i++) {
-        mkdirat(at, name.c_str(), 0755);
-        int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(at);
-        at = next;
-    }
-    close(openat(at, "leaf", O_CREAT | O_WRONLY, 0644));
-    close(at);
-}
-
-// How many levels of directories "name" lie below root before one holding "leaf".
-int ChainDepth(const std::string& root, const std::string& name) {
-    int at = open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    int depth = 0;
-    while (at >= 0) {
-        struct stat st;
-        if (fstatat(at, "leaf", &st, 0) == 0 && S_ISREG(st.st_mode)) {
-            close(at);
-            return depth;
-        }
-        int next = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(at);
-        at = next;
-        depth++;
-    }
-    return -1;
 }
 
 // The type bits of an entry's status, or 0 when there is none.
