@@ -10,8 +10,8 @@
 #include "engine/copy.h"
 
 #include "engine/journal.h"
+#include "engine/plan.h"
 #include "engine/remove.h"
-#include "engine/space.h"
 #include "engine/walk.h"
 #include "fs/kernel.h"
 #include "fs/paths.h"
@@ -32,49 +32,6 @@
 #include <vector>
 
 namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether the directory dir is the directory at path or one of its
-// ancestors, going up through ".." to the root: 0 with is set, or the error
-// number of what could not be opened or read on the way, when it cannot tell.
-int IsAncestorOrSelf(const struct stat& dir, const std::string& path, bool& is) {
-    is = false;
-    Fd at(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    struct stat here;
-    if (!at || fstat(at.get(), &here) != 0)
-        return errno;
-    for (;;) {
-        if (SameFile(here, dir)) {
-            is = true;
-            return 0;
-        }
-        Fd parent(openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        struct stat up;
-        if (!parent || fstat(parent.get(), &up) != 0)
-            return errno;
-        if (SameFile(up, here))
-            return 0;
-        at = std::move(parent);
-        here = up;
-    }
-}
-
-// Refuses to copy the directory whose status is st into destination when
-// that is the directory itself or lies below it, and when that cannot be
-// told: the copy would nest into itself until the card is full. source and
-// into name the two in the refusal.
-Failure CheckNotIntoItself(const struct stat& st, const std::string& destination,
-                           const std::string& source, const std::string& into) {
-    bool is;
-    if (int error = IsAncestorOrSelf(st, destination, is))
-        return WalkFailure(destination, error);
-    if (is)
-        return Fail(FailureKind::IntoItself, source, into);
-    return {};
-}
 
 // Closes the new file; a failed close may be data that never reached it.
 Failure CloseDestination(Fd& out, const std::string& destination) {
@@ -560,118 +517,6 @@ Failure CopyTop(const CopyJob& job, Places& places) {
                     job.observer);
 }
 
-// FAT, the usual file system of memory cards, holds files of less than
-// 4 GiB, no control characters and none of these in a name, and does not
-// tell names apart by case.
-constexpr off_t FatFileLimit = off_t{4} << 30;
-
-bool FatCannotHold(const std::string& name) {
-    for (unsigned char c : name)
-        if (c < 0x20 || strchr("\"*/:<>?\\|", c))
-            return true;
-    return false;
-}
-
-// Names in FAT's sense: ASCII letters without their case.
-std::string Folded(const char* name) {
-    std::string folded = StatusPath(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
-}
-
-// For each entry of the list, the earlier entry whose name differs from its
-// own only in case, or NoPlace.
-std::vector<size_t> CaseClashes(const EntryList& entries) {
-    std::vector<std::string> folded(entries.size());
-    std::vector<size_t> order(entries.size());
-    for (size_t i = 0; i < entries.size(); i++) {
-        folded[i] = Folded(entries[i]);
-        order[i] = i;
-    }
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return folded[a] != folded[b] ? folded[a] < folded[b] : a < b;
-    });
-    std::vector<size_t> clashes(entries.size(), NoPlace);
-    for (size_t k = 1; k < order.size(); k++)
-        if (folded[order[k]] == folded[order[k - 1]])
-            clashes[order[k]] =
-                clashes[order[k - 1]] == NoPlace ? order[k - 1] : clashes[order[k - 1]];
-    return clashes;
-}
-
-// Looks for what FAT cannot hold in the copy's order. Where the copy itself
-// would stop first (something it cannot read, a link leading back), the
-// check ends without a failure and leaves that to the copy.
-class FatVisitor : public TreeVisitor {
-  public:
-    explicit FatVisitor(const std::string& destinationDirectory)
-        : destinationDirectory(destinationDirectory) {}
-
-    Next Entered(Levels& levels, const WalkEntry*) override {
-        clashes.push_back(CaseClashes(levels.back().entries));
-        return Next::Go;
-    }
-
-    Next Visit(Levels& levels, const WalkEntry& entry) override {
-        if (FatCannotHold(entry.name))
-            return End(Fail(FailureKind::NameNotForFat, PathBelow(levels, entry.name)));
-        if (size_t earlier = clashes.back()[entry.index]; earlier != NoPlace)
-            return End(Fail(FailureKind::CaseClashOnFat, PathBelow(levels, entry.name),
-                            StatusPath(levels.back().entries[earlier])));
-        if (entry.statusError != 0)
-            return Next::End;
-        if (S_ISREG(entry.st.st_mode) && entry.st.st_size >= FatFileLimit)
-            return End(Fail(FailureKind::TooLargeForFat, PathBelow(levels, entry.name)));
-        if (!S_ISDIR(entry.st.st_mode))
-            return Next::Go;
-        bool is = false;
-        if (entry.onTheWay < levels.size() ||
-            (!IsDirectoryEntry(entry.listed) &&
-             (IsAncestorOrSelf(entry.st, destinationDirectory, is) != 0 || is)))
-            return Next::End;
-        return Next::Enter;
-    }
-
-    Next NotEntered(Levels&, const WalkEntry&, int) override { return Next::End; }
-
-    Next Left(Levels&, Level&, int) override {
-        clashes.pop_back();
-        return Next::Go;
-    }
-
-    Next LostWayUp(const std::string&, int) override { return Next::End; }
-
-  private:
-    Next End(const Failure& why) {
-        failure = why;
-        return Next::End;
-    }
-
-    const std::string& destinationDirectory;
-    std::vector<std::vector<size_t>> clashes; // of each level's entries, as CaseClashes gives them
-};
-
-// Before anything is written to a FAT file system: the first entry of the
-// copy, in the copy's order, that FAT cannot hold, with why. Where the copy
-// itself would stop first (something it cannot read, a link leading back),
-// the check stops too and leaves the failure to the copy.
-Failure CheckForFat(int into, int from, const std::string& top, const struct stat& st,
-                    const std::string& destinationDirectory) {
-    if (FileSystemType(into) != MSDOS_SUPER_MAGIC)
-        return {};
-    if (FatCannotHold(top))
-        return Fail(FailureKind::NameNotForFat, top);
-    if (S_ISREG(st.st_mode) && st.st_size >= FatFileLimit)
-        return Fail(FailureKind::TooLargeForFat, top);
-    bool is = false;
-    if (!S_ISDIR(st.st_mode) || IsAncestorOrSelf(st, destinationDirectory, is) != 0 || is)
-        return {};
-    FatVisitor check(destinationDirectory);
-    return WalkTree({from, top, SourceFlags, true, ""}, check, Observer());
-}
-
 // The copy's first entry could not be made because its working name was
 // taken: nothing was written, and another name may be tried.
 bool NameTaken(const Failure& failure, const std::string& top, const std::string& destination) {
@@ -709,8 +554,16 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
                  const std::string& name, const Observer& observer) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, sourceDirectory);
-    // The panes' directories are only passed through: like a path, a
-    // descriptor of O_PATH needs no right to read them.
+    CopyPlan plan;
+    if (Failure refused =
+            PlanCopy(destinationDirectory, sourceDirectory, {name}, CopyOptions(), observer, plan);
+        Failed(refused))
+        return refused;
+    return CopyPlanned(destinationDirectory, sourceDirectory, name, observer);
+}
+
+Failure CopyPlanned(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, const Observer& observer) {
     Fd from(open(sourceDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!from)
         return WalkFailure(sourceDirectory, errno);
@@ -725,16 +578,10 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
         return Fail(FailureKind::Exists, destination);
     if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
         return Fail(FailureKind::Status, source, "", errno);
-    if (Failure failure = CheckForFat(into.get(), from.get(), top, st, destinationDirectory);
-        Failed(failure))
-        return failure;
 
     // Taking the journal removes what earlier copies cut off by a kill or a
-    // power cut left, which may free the space this one needs.
+    // power cut left.
     JournalHold journal;
-    // Nothing is written before the whole copy is known to fit.
-    if (Failure failure = CheckSpace(into.get(), from.get(), top, st, observer); Failed(failure))
-        return failure;
     // The working entry is recorded before it is made, under a name of its
     // own: if that is taken, another is drawn.
     Places places;

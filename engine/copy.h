@@ -23,11 +23,12 @@ constexpr size_t BlockSize = 1048576;
 // into itself or its own subtree, and a link back to a directory being copied
 // is not followed.
 //
-// On FAT (whose lack of permission bits is no failure) an entry FAT cannot
-// hold is refused before anything is written: a file of 4 GiB or more, a
-// name with a control character or one of " * / : < > ? \ |, or two names
-// beside each other that differ only in case; the first of them in the
-// copy's order is returned.
+// Before anything is written the copy is planned (PlanCopy in
+// engine/plan.h), which refuses it when the name is taken, when it needs more
+// space than the destination has free, and on FAT (whose lack of permission
+// bits is no failure) when FAT cannot hold an entry: a file of 4 GiB or more,
+// a name with a control character or one of " * / : < > ? \ |, or two names
+// beside each other that differ only in case.
 //
 // The entry is written under a working name of its own, WorkingName(name)
 // with a random token, beside its final place; the journal (engine/journal.h)
@@ -37,15 +38,17 @@ constexpr size_t BlockSize = 1048576;
 // that a kill or a power cut at any moment leaves nothing incomplete under
 // the final name; a directory whose mode shuts its owner out gets it only
 // after that. Taking the journal first removes the working entries that
-// such cuts left; then, before anything is written, a copy that needs more
-// space than the destination has free is refused (see CheckSpace in
-// engine/space.h). Stops at the first failure and returns it, inside the
+// such cuts left. Stops at the first failure and returns it, inside the
 // tree as FailureKind::Walk with the path relative to the panes; nothing of
 // the copy is left under any name then. FailureKind::CopiedUnconfirmed says
 // the copy is complete under its name, but a flush or a mode after the
 // rename failed.
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer);
+
+// CopyTree without its plan, for an entry of a job planned already.
+Failure CopyPlanned(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                    const std::string& name, const Observer& observer);
 
 // The name an entry is written under until it is complete: ".NAME.partial-"
 // and the token in 16 hex digits, or, when that is longer than a name may

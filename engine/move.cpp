@@ -44,13 +44,16 @@ bool StillAsCopied(const CopiedEntries& copied, const std::string& path, const s
 // Copies for a move, telling the caller's observer everything and keeping
 // what was copied.
 Failure CopyForMove(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, const Observer& observer, CopiedEntries& copied) {
+                    const std::string& name, const Observer& observer, Planned planned,
+                    CopiedEntries& copied) {
     Observer recording = observer;
     recording.entryCopied = [&](const std::string& path, const struct stat& st) {
         copied[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
         if (observer.entryCopied)
             observer.entryCopied(path, st);
     };
+    if (planned == Planned::Yes)
+        return CopyPlanned(destinationDirectory, sourceDirectory, name, recording);
     return CopyTree(destinationDirectory, sourceDirectory, name, recording);
 }
 
@@ -80,7 +83,7 @@ Failure RemoveCopied(const std::string& sourceDirectory, const std::string& name
 } // namespace
 
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name, const Observer& observer) {
+                 const std::string& name, const Observer& observer, Planned planned) {
     std::string destination, source;
     if (Failure taken = CheckNameFree(destinationDirectory, name, destination); Failed(taken))
         return taken;
@@ -96,7 +99,7 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
             return Fail(FailureKind::Rename, source, destination, errno);
         CopiedEntries copied;
         if (Failure failure =
-                CopyForMove(destinationDirectory, sourceDirectory, name, observer, copied);
+                CopyForMove(destinationDirectory, sourceDirectory, name, observer, planned, copied);
             Failed(failure))
             return failure;
         // The copy is complete and flushed: only now may the source go. Once

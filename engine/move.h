@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/operation.h"
+#include "engine/plan.h"
 
 #include <string>
 
@@ -8,7 +9,8 @@
 // anything at the destination: with one rename on one file system, after
 // which the file system is flushed (FailureKind::MovedUnconfirmed when that
 // fails: the entry has moved, but may not last a power cut). Across
-// file systems (the rename fails with EXDEV) it copies with CopyTree, which
+// file systems (the rename fails with EXDEV) it copies with CopyTree (or
+// CopyPlanned, when the move is part of a job planned already), which
 // the observer watches and may stop, and removes the source with RemoveTree
 // only once the copy is complete under its name and flushed, and of it only
 // the entries still as the copy read them: the same device and inode, and but
@@ -20,4 +22,4 @@
 // and why: the system's error, or none for an entry that appeared or changed
 // during the copy.
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name, const Observer& observer);
+                 const std::string& name, const Observer& observer, Planned planned = Planned::No);

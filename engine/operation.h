@@ -76,6 +76,8 @@ struct Observer {
     std::function<void(const std::string& source, off_t size)> fileStarted;
     // One block of the file was written.
     std::function<void(size_t bytes)> bytesDone;
+    // The whole job was planned: its regular files and their bytes. Once a job.
+    std::function<void(unsigned long long files, unsigned long long bytes)> planned;
     // Asked before every entry and after every block: false stops the
     // operation there, with FailureKind::Stopped.
     std::function<bool()> goOn;

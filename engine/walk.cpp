@@ -194,3 +194,43 @@ Failure WalkTree(const WalkPlace& place, TreeVisitor& visitor, const Observer& o
     }
     return visitor.failure;
 }
+
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+int IsAncestorOrSelf(const struct stat& dir, const std::string& path, bool& is) {
+    is = false;
+    Fd at(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat here;
+    if (!at || fstat(at.get(), &here) != 0)
+        return errno;
+    for (;;) {
+        if (SameFile(here, dir)) {
+            is = true;
+            return 0;
+        }
+        Fd parent(openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat up;
+        if (!parent || fstat(parent.get(), &up) != 0)
+            return errno;
+        if (SameFile(up, here))
+            return 0;
+        at = std::move(parent);
+        here = up;
+    }
+}
+
+Failure CheckNotIntoItself(const struct stat& st, const std::string& destination,
+                           const std::string& source, const std::string& into) {
+    bool is;
+    if (int error = IsAncestorOrSelf(st, destination, is))
+        return WalkFailure(destination, error);
+    if (is)
+        return Fail(FailureKind::IntoItself, source, into);
+    return {};
+}

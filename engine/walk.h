@@ -129,3 +129,15 @@ struct WalkPlace {
 // order: a directory is entered when its visit says so, visited entry by
 // entry, and left. Returns the visitor's failure, Stopped, or none.
 Failure WalkTree(const WalkPlace& place, TreeVisitor& visitor, const Observer& observer);
+
+// Whether the directory dir is the directory at path or one of its
+// ancestors, going up through ".." to the root: 0 with is set, or the error
+// number of what could not be opened or read on the way, when it cannot tell.
+int IsAncestorOrSelf(const struct stat& dir, const std::string& path, bool& is);
+
+// Refuses to copy the directory whose status is st into destination when
+// that is the directory itself or lies below it, and when that cannot be
+// told: the copy would nest into itself until the card is full. source and
+// into name the two in the refusal.
+Failure CheckNotIntoItself(const struct stat& st, const std::string& destination,
+                           const std::string& source, const std::string& into);

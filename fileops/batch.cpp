@@ -1,7 +1,7 @@
 #include "fileops/batch.h"
 
 #include "engine/batch.h"
-#include "engine/space.h"
+#include "engine/plan.h"
 #include "fileops/delete.h"
 #include "fileops/move.h"
 #include "fileops/report.h"
@@ -15,12 +15,15 @@ const CopyWords& WordsOf(BatchOperation operation) {
 int CheckBatch(Batch& batch, const std::vector<std::string>& names) {
     if (batch.operation == BatchOperation::Delete)
         return 1;
-    if (!ReportOutcome(CheckNamesFree(batch.otherDirectory, names)))
+    // The whole batch is planned, and must fit, before its first entry is written.
+    CopyOptions options;
+    options.moving = batch.operation == BatchOperation::Move;
+    CopyPlan plan;
+    if (!ReportOutcome(PlanCopy(batch.otherDirectory, batch.directory, names, options,
+                                batch.shown.observer, plan)))
         return 0;
-    // The whole batch must fit before its first entry is written.
-    return ReportOutcome(CheckBatchSpace(batch.otherDirectory, batch.directory, names,
-                                         batch.operation == BatchOperation::Move,
-                                         batch.shown.observer));
+    batch.planned = Planned::Yes;
+    return 1;
 }
 
 int RunBatchEntry(Batch& batch, const std::string& name) {
@@ -29,10 +32,12 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
     switch (batch.operation) {
     case BatchOperation::Copy:
         printf("copy: %s from %s to %s\n", name.c_str(), here, there);
-        return CopyEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown);
+        return CopyEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown,
+                               batch.planned);
     case BatchOperation::Move:
         printf("move: %s from %s to %s\n", name.c_str(), here, there);
-        return MoveEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown);
+        return MoveEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown,
+                               batch.planned);
     case BatchOperation::Delete: {
         // The line follows the removal, so whoever reads it finds the entry gone.
         int deleted = DeleteEntry(batch.directory, name);

@@ -16,15 +16,17 @@ const CopyWords& WordsOf(BatchOperation operation);
 
 struct Batch {
     BatchOperation operation;
-    std::string directory;      // that holds the entries
-    std::string otherDirectory; // that copies and moves go into
-    ProgressObserver shown;     // the "Copying" or "Moving" popup of the whole batch
+    std::string directory;         // that holds the entries
+    std::string otherDirectory;    // that copies and moves go into
+    ProgressObserver shown;        // the "Copying" or "Moving" popup of the whole batch
+    Planned planned = Planned::No; // the whole batch was planned by CheckBatch
 };
 
-// What a batch checks before it writes anything: for a copy or a move, that
-// the other directory holds none of the names, and that the whole batch fits
-// into its free space. Returns 1 when the batch may run; 0 after an "Error"
-// popup naming the first name that is taken, or what the batch needs.
+// What a batch checks before it writes anything: for a copy or a move, the
+// plan of the whole batch (PlanCopy): that the other directory holds none of
+// the names, that FAT can hold them, and that the whole batch fits into its
+// free space. Returns 1 when the batch may run, planned; 0 after an "Error"
+// popup naming the first refusal.
 int CheckBatch(Batch& batch, const std::vector<std::string>& names);
 
 // Runs the batch's operation on one entry: prints its "copy:" or "move:" line

@@ -73,8 +73,10 @@ int CopyEntry(const std::string& destinationDirectory, const std::string& source
 }
 
 int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, ProgressObserver& shown) {
+                    const std::string& name, ProgressObserver& shown, Planned planned) {
     return RunCopyingBehind(shown, [&](const Observer& observer) {
+        if (planned == Planned::Yes)
+            return CopyPlanned(destinationDirectory, sourceDirectory, name, observer);
         return CopyTree(destinationDirectory, sourceDirectory, name, observer);
     });
 }

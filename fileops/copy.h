@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/copy.h"
+#include "engine/plan.h"
 #include "fileops/progress.h"
 
 #include <functional>
@@ -49,9 +50,11 @@ void EndCopying(ProgressObserver& shown);
 // has reported; then, as after a stop, nothing of the copy is left.
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);
-// The same behind the given popup, without its end (EndCopying).
+// The same behind the given popup, without its end (EndCopying); without its
+// plan when it is part of a job planned already.
 int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, ProgressObserver& shown);
+                    const std::string& name, ProgressObserver& shown,
+                    Planned planned = Planned::No);
 
 // Copies the bytes of the regular file source into a new file destination,
 // behind the "Copying" popup. Returns 1 when every byte was written and the new

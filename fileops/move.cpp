@@ -12,8 +12,8 @@ int MoveEntry(const std::string& destinationDirectory, const std::string& source
 }
 
 int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, ProgressObserver& shown) {
+                    const std::string& name, ProgressObserver& shown, Planned planned) {
     return RunCopyingBehind(shown, [&](const Observer& observer) {
-        return MoveTree(destinationDirectory, sourceDirectory, name, observer);
+        return MoveTree(destinationDirectory, sourceDirectory, name, observer, planned);
     });
 }

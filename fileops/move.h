@@ -15,4 +15,5 @@ int MoveEntry(const std::string& destinationDirectory, const std::string& source
 // The same behind the given popup ("Moving" for a move), without its end
 // (EndCopying).
 int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, ProgressObserver& shown);
+                    const std::string& name, ProgressObserver& shown,
+                    Planned planned = Planned::No);

@@ -56,6 +56,10 @@ int KernelHardLink(const char* from, const char* to) {
     return link(from, to);
 }
 
+DIR* KernelOpenDirectoryStream(int fd) {
+    return fdopendir(fd);
+}
+
 int KernelRename(const char* from, const char* to) {
     return rename(from, to);
 }
@@ -94,6 +98,10 @@ int MakeNode(int at, const char* name, mode_t mode, dev_t device) {
 
 int HardLink(const char* from, const char* to) {
     return Calls.hardLink(from, to);
+}
+
+DIR* OpenDirectoryStream(int fd) {
+    return Calls.openDirectoryStream(fd);
 }
 
 int RenameReplacing(const char* from, const char* to) {

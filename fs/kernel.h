@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dirent.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
 
@@ -15,6 +16,7 @@ long KernelFileSystemType(int fd);
 int KernelChangeMode(int fd, mode_t mode);
 int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);
 int KernelHardLink(const char* from, const char* to);
+DIR* KernelOpenDirectoryStream(int fd);
 int KernelRename(const char* from, const char* to);
 
 // The kernel calls of the file operations that have a fall-back path or
@@ -43,6 +45,8 @@ struct KernelCalls {
     int (*hardLink)(const char* from, const char* to) = KernelHardLink;
     // rename, which replaces whatever is at to.
     int (*rename)(const char* from, const char* to) = KernelRename;
+    // fdopendir: a directory's listing begins, so that a test can count them.
+    DIR* (*openDirectoryStream)(int fd) = KernelOpenDirectoryStream;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -54,6 +58,7 @@ long FileSystemType(int fd);
 int ChangeMode(int fd, mode_t mode);
 int MakeNode(int at, const char* name, mode_t mode, dev_t device);
 int HardLink(const char* from, const char* to);
+DIR* OpenDirectoryStream(int fd);
 int RenameReplacing(const char* from, const char* to);
 
 // rename() that never replaces an entry, not even one that appeared after the

@@ -1,5 +1,7 @@
 #include "fs/listing.h"
 
+#include "fs/kernel.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,7 +87,7 @@ int ListDirectoryAt(int fd, EntryList& list) {
     int listed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (listed < 0)
         return errno;
-    Dir dir(fdopendir(listed));
+    Dir dir(OpenDirectoryStream(listed));
     if (!dir) {
         int error = errno;
         close(listed);

@@ -1,0 +1,273 @@
+#include "engine/plan.h"
+
+#include "engine/batch.h"
+#include "engine/walk.h"
+#include "fs/kernel.h"
+#include "fs/paths.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statvfs.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// As the copy opens the source: a symbolic link is followed.
+// O_NOATIME: planning a copy leaves the source's access times as they are,
+// for the copy to carry over.
+constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOATIME;
+
+constexpr size_t NoClash = static_cast<size_t>(-1);
+
+unsigned long long Rounded(off_t size, unsigned long long unit) {
+    unsigned long long bytes = size > 0 ? static_cast<unsigned long long>(size) : 0;
+    unsigned long long whole = bytes / unit + (bytes % unit != 0);
+    if (whole > std::numeric_limits<unsigned long long>::max() / unit)
+        return std::numeric_limits<unsigned long long>::max();
+    return whole * unit;
+}
+
+void Add(unsigned long long& total, unsigned long long bytes) {
+    total = bytes > std::numeric_limits<unsigned long long>::max() - total
+                ? std::numeric_limits<unsigned long long>::max()
+                : total + bytes;
+}
+
+unsigned long long FragmentSize(const struct statvfs& fs) {
+    return fs.f_frsize ? fs.f_frsize : fs.f_bsize ? fs.f_bsize : 1;
+}
+
+// NoSpace with both figures when need bytes do not fit into what fs has free.
+Failure Compare(const struct statvfs& fs, unsigned long long need, const std::string& name) {
+    unsigned long long unit = FragmentSize(fs);
+    unsigned long long available = static_cast<unsigned long long>(fs.f_bavail) * unit;
+    if (fs.f_bavail != 0 && available / fs.f_bavail != unit)
+        available = std::numeric_limits<unsigned long long>::max();
+    if (need <= available)
+        return {};
+    Failure failure = Fail(FailureKind::NoSpace, name);
+    failure.needed = need;
+    failure.available = available;
+    return failure;
+}
+
+// FAT, the usual file system of memory cards, holds files of less than
+// 4 GiB, no control characters and none of these in a name, and does not
+// tell names apart by case.
+constexpr off_t FatFileLimit = off_t{4} << 30;
+
+bool FatCannotHold(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || strchr("\"*/:<>?\\|", c))
+            return true;
+    return false;
+}
+
+// Names in FAT's sense: ASCII letters without their case.
+std::string Folded(const char* name) {
+    std::string folded = StatusPath(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+// For each entry of the list, the earlier entry whose name differs from its
+// own only in case, or NoClash.
+std::vector<size_t> CaseClashes(const EntryList& entries) {
+    std::vector<std::string> folded(entries.size());
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        folded[i] = Folded(entries[i]);
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return folded[a] != folded[b] ? folded[a] < folded[b] : a < b;
+    });
+    std::vector<size_t> clashes(entries.size(), NoClash);
+    for (size_t k = 1; k < order.size(); k++)
+        if (folded[order[k]] == folded[order[k - 1]])
+            clashes[order[k]] =
+                clashes[order[k - 1]] == NoClash ? order[k - 1] : clashes[order[k - 1]];
+    return clashes;
+}
+
+// Adds up every regular file below the top and, on FAT, looks for what FAT
+// cannot hold, in the copy's order. What cannot be read or entered counts
+// nothing and is left to the copy to report; where the copy would stop first
+// (such an entry, a link leading back), the FAT check ends there, and a way
+// back up that is lost ends the count with what it has.
+class PlanVisitor : public TreeVisitor {
+  public:
+    PlanVisitor(unsigned long long unit, const std::string* fatTarget)
+        : unit(unit), fatTarget(fatTarget), checking(fatTarget != nullptr) {}
+
+    Next Entered(Levels& levels, const WalkEntry*) override {
+        if (fatTarget)
+            clashes.push_back(CaseClashes(levels.back().entries));
+        return Next::Go;
+    }
+
+    Next Visit(Levels& levels, const WalkEntry& entry) override {
+        if (checking && Failed(failure = CheckForFat(levels, entry)))
+            return Next::End;
+        if (entry.statusError != 0)
+            return Next::Go;
+        if (S_ISREG(entry.st.st_mode)) {
+            plan.files++;
+            Add(plan.bytes, static_cast<unsigned long long>(entry.st.st_size));
+            Add(plan.needed, Rounded(entry.st.st_size, unit));
+        } else if (S_ISDIR(entry.st.st_mode) && entry.onTheWay == levels.size()) {
+            return Next::Enter;
+        }
+        return Next::Go;
+    }
+
+    Next NotEntered(Levels&, const WalkEntry&, int) override {
+        checking = false;
+        return Next::Go;
+    }
+
+    Next Left(Levels&, Level&, int) override {
+        if (fatTarget)
+            clashes.pop_back();
+        return Next::Go;
+    }
+
+    Next LostWayUp(const std::string&, int) override { return Next::End; }
+
+    CopyPlan plan;
+
+  private:
+    // A failure when FAT cannot hold the entry; ends the checking where the
+    // copy would stop first.
+    Failure CheckForFat(Levels& levels, const WalkEntry& entry) {
+        if (FatCannotHold(entry.name))
+            return Fail(FailureKind::NameNotForFat, PathBelow(levels, entry.name));
+        if (size_t earlier = clashes.back()[entry.index]; earlier != NoClash)
+            return Fail(FailureKind::CaseClashOnFat, PathBelow(levels, entry.name),
+                        StatusPath(levels.back().entries[earlier]));
+        if (entry.statusError != 0) {
+            checking = false;
+            return {};
+        }
+        if (S_ISREG(entry.st.st_mode) && entry.st.st_size >= FatFileLimit)
+            return Fail(FailureKind::TooLargeForFat, PathBelow(levels, entry.name));
+        bool is = false;
+        if (S_ISDIR(entry.st.st_mode) &&
+            (entry.onTheWay < levels.size() ||
+             (!IsDirectoryEntry(entry.listed) &&
+              (IsAncestorOrSelf(entry.st, *fatTarget, is) != 0 || is))))
+            checking = false;
+        return {};
+    }
+
+    unsigned long long unit;
+    const std::string* fatTarget; // the destination when it is on FAT
+    bool checking;
+    std::vector<std::vector<size_t>> clashes; // of each level's entries, as CaseClashes gives them
+};
+
+void AddPlan(CopyPlan& plan, const CopyPlan& more) {
+    Add(plan.files, more.files);
+    Add(plan.bytes, more.bytes);
+    Add(plan.needed, more.needed);
+}
+
+// Plans the entry top of from, whose status is st, into plan; fatTarget is
+// the destination when it is on FAT.
+Failure PlanEntry(int from, const std::string& top, const struct stat& st, unsigned long long unit,
+                  const std::string* fatTarget, const Observer& observer, CopyPlan& plan) {
+    if (fatTarget && FatCannotHold(top))
+        return Fail(FailureKind::NameNotForFat, top);
+    if (fatTarget && S_ISREG(st.st_mode) && st.st_size >= FatFileLimit)
+        return Fail(FailureKind::TooLargeForFat, top);
+    if (S_ISREG(st.st_mode)) {
+        plan.files++;
+        Add(plan.bytes, static_cast<unsigned long long>(st.st_size));
+        Add(plan.needed, Rounded(st.st_size, unit));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return {};
+    // A copy into itself is refused after the count; its tree is not checked.
+    bool is = false;
+    if (fatTarget && (IsAncestorOrSelf(st, *fatTarget, is) != 0 || is))
+        fatTarget = nullptr;
+    PlanVisitor walk(unit, fatTarget);
+    Failure failure = WalkTree({from, top, SourceFlags, true, top}, walk, observer);
+    AddPlan(plan, walk.plan);
+    return failure;
+}
+
+} // namespace
+
+SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
+                      unsigned long long unit, const Observer& observer) {
+    CopyPlan plan;
+    Failure failure = PlanEntry(from, StatusPath(name), st, unit, nullptr, observer, plan);
+    return {plan.needed, failure.kind == FailureKind::Stopped};
+}
+
+Failure PlanCopy(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                 const std::vector<std::string>& names, const CopyOptions& options,
+                 const Observer& observer, CopyPlan& plan) {
+    plan = {};
+    // The panes' directories are only passed through: like a path, a
+    // descriptor of O_PATH needs no right to read them.
+    Fd from(open(sourceDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!from)
+        return WalkFailure(sourceDirectory, errno);
+    Fd into(open(destinationDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!into)
+        return WalkFailure(destinationDirectory, errno);
+    // A move renames by paths, which must fit PathMax; a copy goes through
+    // descriptors and is bounded by no path.
+    if (options.moving) {
+        if (Failure taken = CheckNamesFree(destinationDirectory, names); Failed(taken))
+            return taken;
+    } else {
+        for (const std::string& name : names) {
+            struct stat st;
+            if (fstatat(into.get(), StatusPath(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                return Fail(FailureKind::Exists, destinationDirectory + "/" + name);
+        }
+    }
+    struct statvfs fs;
+    bool knowsSpace = FileSystemStatus(into.get(), &fs) == 0;
+    unsigned long long unit = knowsSpace ? FragmentSize(fs) : 1;
+    const std::string* fatTarget =
+        FileSystemType(into.get()) == MSDOS_SUPER_MAGIC ? &destinationDirectory : nullptr;
+    struct stat target;
+    if (fstat(into.get(), &target) != 0)
+        return WalkFailure(destinationDirectory, errno);
+    std::vector<std::pair<std::string, struct stat>> directories;
+    for (const std::string& name : names) {
+        std::string top = StatusPath(name);
+        struct stat st;
+        if (options.moving && fstatat(from.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            st.st_dev == target.st_dev)
+            continue; // renamed, not copied
+        if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
+            continue; // gone since it was listed, or a link to nothing: the copy says so
+        if (Failure failure = PlanEntry(from.get(), top, st, unit, fatTarget, observer, plan);
+            Failed(failure))
+            return failure;
+        if (S_ISDIR(st.st_mode))
+            directories.push_back({sourceDirectory + "/" + name, st});
+    }
+    if (knowsSpace)
+        if (Failure failure = Compare(fs, plan.needed, names.empty() ? std::string() : names[0]);
+            Failed(failure))
+            return failure;
+    for (const auto& [source, st] : directories)
+        if (Failure failure =
+                CheckNotIntoItself(st, destinationDirectory, source, destinationDirectory);
+            Failed(failure))
+            return failure;
+    if (observer.planned)
+        observer.planned(plan.files, plan.bytes);
+    return {};
+}
