@@ -6,6 +6,7 @@
 #include "engine/copy.h"
 #include "fs/kernel.h"
 
+#include "support/described.h"
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
 
@@ -70,11 +71,6 @@ mode_t ModeOf(const std::string& path) {
     return StatusOf(path).st_mode & 07777;
 }
 
-std::string Described(const Failure& f) {
-    return std::to_string(static_cast<int>(f.kind)) + " " + f.path + " | " + f.otherPath + " " +
-           strerror(f.error);
-}
-
 // The ranges the kernel's copy was asked for, as offsets in the source.
 std::vector<Extent> Asked;
 
@@ -119,7 +115,7 @@ TEST(SparseCopy, CopiesTheDataAndKeepsTheHoles) {
             Observer observer;
             observer.bytesDone = [&](size_t n) { done += static_cast<off_t>(n); };
             Failure failure = CopyTree(dir / "to", dir.Path(), "sparse", observer);
-            ASSERT_FALSE(Failed(failure)) << Described(failure);
+            ASSERT_FALSE(Failed(failure)) << Described(failure, ErrorShown::Yes);
             EXPECT_EQ(StatusOf(dir / "to/sparse").st_size, c.size);
             EXPECT_TRUE(ReadFile(dir / "to/sparse") == ReadFile(dir / "sparse"));
             EXPECT_LE(DiskBytes(dir / "to/sparse"), DiskBytes(dir / "sparse") + 64 * 1024);
@@ -168,7 +164,7 @@ TEST(FaithfulCopy, GivesEachEntryItsSourcesModeLessTheCreationMask) {
         std::string into = dir / ("to" + std::to_string(mask));
         ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
         Failure failure = CopyTree(into, dir.Path(), "tree/", Observer());
-        EXPECT_FALSE(Failed(failure)) << Described(failure);
+        EXPECT_FALSE(Failed(failure)) << Described(failure, ErrorShown::Yes);
         for (const auto& e : entries)
             EXPECT_EQ(ModeOf(into + "/" + e.name), e.mode & 0777 & ~mask) << e.name;
         EXPECT_EQ(ReadFile(into + "/tree/closed/inside"), "in");
@@ -204,7 +200,7 @@ TEST(FaithfulCopy, KeepsTheTimes) {
         ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), timesOf(n++).data(), 0), 0) << name;
     for (const char* top : {"tree/", "single"}) {
         Failure failure = CopyTree(dir / "to", dir.Path(), top, Observer());
-        EXPECT_FALSE(Failed(failure)) << Described(failure);
+        EXPECT_FALSE(Failed(failure)) << Described(failure, ErrorShown::Yes);
     }
     n = 0;
     for (const char* name : names) {
@@ -292,12 +288,12 @@ TEST(FatCopy, RefusesWhatFatCannotHoldBeforeWritingAnything) {
             calls.fileSystemType = Fat;
             ScopedKernelCalls seam(calls);
             Failure failure = CopyTree(dir / "to", dir.Path(), c.name, observer);
-            EXPECT_EQ(Described(failure), Described(c.expected));
+            EXPECT_EQ(Described(failure, ErrorShown::Yes), Described(c.expected, ErrorShown::Yes));
         }
         EXPECT_FALSE(wrote);
         EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
         Failure failure = CopyTree(dir / "elsewhere", dir.Path(), c.name, Observer());
-        EXPECT_FALSE(Failed(failure)) << Described(failure);
+        EXPECT_FALSE(Failed(failure)) << Described(failure, ErrorShown::Yes);
     }
 
     // Just under 4 GiB fits.
@@ -308,7 +304,7 @@ TEST(FatCopy, RefusesWhatFatCannotHoldBeforeWritingAnything) {
     calls.fileSystemType = Fat;
     ScopedKernelCalls seam(calls);
     Failure failure = CopyTree(dir / "to", dir.Path(), "largest", Observer());
-    EXPECT_FALSE(Failed(failure)) << Described(failure);
+    EXPECT_FALSE(Failed(failure)) << Described(failure, ErrorShown::Yes);
     EXPECT_EQ(StatusOf(dir / "to/largest").st_size, 4 * GiB - 1);
 }
 
@@ -345,7 +341,7 @@ TEST(FatCopy, GoesOnWithoutPermissionBitsButNotWithoutASpecialFile) {
         calls.fileSystemType = Fat;
         ScopedKernelCalls seam(calls);
         Failure failure = CopyTree(dir / "to", dir.Path(), "tree/", Observer());
-        EXPECT_EQ(Described(failure), Described(c.expected));
+        EXPECT_EQ(Described(failure, ErrorShown::Yes), Described(c.expected, ErrorShown::Yes));
         if (Failed(c.expected))
             EXPECT_EQ(NamesIn(dir / "to"), std::vector<std::string>{});
         else

@@ -10,6 +10,7 @@
 
 #include "support/chain.h"
 #include "support/child.h"
+#include "support/described.h"
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
 #include "support/tmpfs.h"
@@ -54,10 +55,6 @@ struct Recorder {
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 };
-
-std::string Described(const Failure& f) {
-    return std::to_string(static_cast<int>(f.kind)) + " " + f.path + " | " + f.otherPath;
-}
 
 TEST(CopyTree, CopiesATreeAndReportsEachFileAndItsBytes) {
     ScratchDir dir;
