@@ -40,11 +40,8 @@ Failure CloseDestination(Fd& out, const std::string& destination) {
     return {};
 }
 
-// One file's bytes on their way, from the files' positions on: by the
-// kernel's copy while it moves them, then through the block buffer, which
-// takes over for the rest of the file at the first block the kernel does not
-// move, whatever the reason, and so is the one that tells a failed read from
-// a failed write.
+// One file's bytes on their way, from the files' positions on, as the top
+// of this file says.
 struct Transfer {
     int in, out;
     const std::string& destination;

@@ -121,8 +121,7 @@ void Shutdown() {
         TTF_CloseFont(MainFont);
     if (SmallFont)
         TTF_CloseFont(SmallFont);
-    if (Screen)
-        SDL_FreeSurface(Screen);
+    // Screen is SDL's own: SDL_Quit frees it.
     MainFont = nullptr;
     SmallFont = nullptr;
     Screen = nullptr;

@@ -10,7 +10,7 @@
 // FontPath; InitGraphics sets the rest, which lives until Shutdown.
 extern int FontSize;         // point size of MainFont
 extern std::string FontPath; // the TrueType file, at most FontPathMax characters
-extern SDL_Surface* Screen;  // the 320 x 240 x 16 video surface, owned by SDL
+extern SDL_Surface* Screen;  // the 320 x 240 x 16 video surface: SDL's, gone with SDL_Quit
 extern TTF_Font* MainFont;   // titles, rows, popup text
 extern TTF_Font* SmallFont;  // the help bar, FontSize - 2 points
 extern int LineHeight;       // height of MainFont: the line pitch of lists and popups
