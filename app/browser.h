@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pane.h"
+#include "fs/relist.h"
 #include "input/buttons.h"
 #include "screen/display.h"
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/message.h"
 #include "fileops/commands.h"
+#include "fs/listing.h"
 #include "screen/display.h"
 #include "screen/row_cache.h"
 

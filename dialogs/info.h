@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/listing.h"
+#include "fs/relist.h"
 
 #include <cstdio>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "dialogs/message.h"
 #include "fileops/delete.h"
+#include "fs/listing.h"
 #include "screen/format.h"
 
 #include <unistd.h>
@@ -50,10 +51,6 @@ Relist Changed(BatchOperation operation) {
 }
 
 } // namespace
-
-bool MayActOn(const std::string& name) {
-    return !name.empty() && name.compare(0, 2, "..") != 0;
-}
 
 Relist DeleteCommand(const std::string& directory, const std::string& name) {
     return BatchCommand(BatchOperation::Delete, directory, {name}, directory);

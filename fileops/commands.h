@@ -2,13 +2,10 @@
 
 #include "fileops/batch.h"
 #include "fs/listing.h"
+#include "fs/relist.h"
 
 #include <string>
 #include <vector>
-
-// False for the names the commands leave alone: none, the parent, and every
-// name that begins with "..". Such names cannot be marked either.
-bool MayActOn(const std::string& name);
 
 // The browser's commands on the focused pane's selected entry. Each gets the
 // focused pane's directory, the entry's name as listed (empty when the pane

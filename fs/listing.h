@@ -54,6 +54,8 @@ inline bool IsDirectoryEntry(const std::string& name) {
     return name.find('/') != name.npos;
 }
 
-// What a command changed: the panes whose directories the browser lists
-// again after it, the other pane before the focused one.
-enum class Relist { Nothing, Focused, Other, Both };
+// False for the names the commands leave alone: none, the parent, and every
+// name that begins with "..". Such names cannot be marked or renamed either.
+inline bool MayActOn(const std::string& name) {
+    return !name.empty() && name.compare(0, 2, "..") != 0;
+}

@@ -2,6 +2,7 @@
 
 #include "dialogs/message.h"
 #include "fs/kernel.h"
+#include "fs/listing.h"
 #include "fs/paths.h"
 #include "keyboard/text_entry.h"
 #include "screen/format.h"
@@ -75,7 +76,7 @@ Relist MakeDirectory(const std::string& directory) {
 }
 
 Relist RenameSelected(const std::string& directory, const std::string& entry) {
-    if (entry.empty() || entry.compare(0, 2, "..") == 0)
+    if (!MayActOn(entry))
         return Relist::Nothing;
     std::string old = entry;
     if (old.back() == '/')
