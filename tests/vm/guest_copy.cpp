@@ -4,9 +4,11 @@
 // publish that it has returned, so that the host can cut the power right
 // there. It is linked statically: the guest has busybox and no C library.
 //
-// Usage: guest [-o] copy|move DESTINATION SOURCE NAME...
+// Usage: guest [-o] [-p MS] copy|move DESTINATION SOURCE NAME...
 // -o leaves out the flush that follows the rename (the order the copy had
-// before), so that the host can prove its cuts catch the loss it causes.
+// before), so that the host can prove its cuts catch the loss it causes;
+// -p waits MS milliseconds after each step line, so that a cut the host
+// makes on seeing it comes before the next step.
 // Prints "guest: step N WHAT" after each call, "guest: copied NAME" or
 // "guest: moved NAME" when an entry is done, "guest: failed NAME ..." on a
 // failure, and "guest: end STATUS" last.
@@ -24,6 +26,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@
 namespace {
 
 bool OldOrder = false;
+long PauseMs = 0;
 bool AfterRename = false;
 int Steps = 0;
 struct timespec Start;
@@ -59,6 +63,10 @@ void SayStep(const char* what, int result, int error) {
         Say("step %d %s", Steps, what);
     else
         Say("step %d %s failed: %s", Steps, what, strerror(error));
+    if (PauseMs > 0) {
+        struct timespec pause = {PauseMs / 1000, PauseMs % 1000 * 1000000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 int SaidFlushFileSystem(int fd) {
@@ -102,7 +110,7 @@ int Report(const std::string& name, const Failure& failure) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: guest [-o] copy|move DESTINATION SOURCE NAME...\n");
+    fprintf(stderr, "usage: guest [-o] [-p MS] copy|move DESTINATION SOURCE NAME...\n");
     return 2;
 }
 
@@ -111,9 +119,13 @@ int Usage() {
 int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &Start);
     int first = 1;
-    if (first < argc && strcmp(argv[first], "-o") == 0) {
-        OldOrder = true;
-        first++;
+    for (; first < argc && argv[first][0] == '-'; first++) {
+        if (strcmp(argv[first], "-o") == 0)
+            OldOrder = true;
+        else if (strcmp(argv[first], "-p") == 0 && first + 1 < argc)
+            PauseMs = atol(argv[++first]);
+        else
+            return Usage();
     }
     if (argc - first < 4)
         return Usage();

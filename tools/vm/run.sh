@@ -89,8 +89,13 @@ while IFS= read -r line; do
       if [ -n "$trigger" ]; then
         echo "$(elapsed) host: the power is cut in $delay s"
       fi
-      (sleep "$delay" && kill -9 "$(cat "$work/pid")") >/dev/null 2>&1 &
-      cutter=$!
+      read -r qemu <"$work/pid"
+      if [ "$delay" = 0 ]; then
+        kill -9 "$qemu"
+      else
+        (sleep "$delay" && kill -9 "$qemu") >/dev/null 2>&1 &
+        cutter=$!
+      fi
       ;;
   esac
 done <"$console"
