@@ -162,7 +162,8 @@ cycle() {
   last=$(grep -e 'guest: ' "$log" | tail -n 1 | sed 's/^ *[0-9.]* guest: //; s/ t=.*//')
   check "$id" "$scenario" >"$work/$id.check" 2>&1
   checked=$?
-  states=$(sed -n 's/^check: \([^ ]*\) \([a-z]*\),.*/\1 \2/p' "$work/$id.check" | tr '\n' ' ')
+  states=$(sed -n 's/^check: \([^ ]*\) \([a-z]*\), 0 working.*/\1 \2/p; s/^check: \([^ ]*\) \([a-z]*\), \([0-9]*\) working.*/\1 \2 (\3 working)/p' \
+    "$work/$id.check" | tr '\n' ' ')
   what="$scenario, ${delay} s after \"$trigger\" (last: $last; ready at $ready s): $states"
   if [ "${flags#*-o}" != "$flags" ]; then
     if grep -q ': 0 bytes' "$work/$id.check"; then
@@ -185,9 +186,9 @@ cycle() {
       grep 'guest: \(failed\|end\)' "$work/$id.again" >>"$work/$id.result"
       return
     fi
-    if ! check "$id" "$scenario" -r >"$work/$id.check" 2>&1; then
+    if ! check "$id" "$scenario" -r >"$work/$id.recheck" 2>&1; then
       echo "FAULT $id: $what: after the second copy ($replay)" >"$work/$id.result"
-      grep FAULT "$work/$id.check" >>"$work/$id.result"
+      grep FAULT "$work/$id.recheck" >>"$work/$id.result"
       return
     fi
     what="$what; copied again"
