@@ -25,9 +25,10 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$(cd "$here/../../tools/vm" && pwd)
 vm=$TRAVOK_VM
-export here tools vm
-work="$vm/work"
-export work
+mode=$1
+# Each set works in a folder of its own; a cycle is given its set's.
+[ "$mode" = cycle ] || work="$vm/work-$mode"
+export here tools vm work
 
 mib=1048576
 
@@ -260,7 +261,6 @@ run_plan() {
   [ $faults -eq 0 ]
 }
 
-mode=$1
 case $mode in
   cycle)
     IFS='|' read -r id scenario trigger delay flags <<EOS
