@@ -47,11 +47,16 @@ else
   delay=0
 fi
 
-disks="-drive file=$card,format=raw,if=virtio,cache=writeback"
+# The two disks sit in PCI slots whose interrupts the board routes to two
+# lines (10 and 11): with both on one shared line, a copy of 500 files once
+# hung for good, its writes never completing.
+disks="-drive file=$card,format=raw,if=none,id=card,cache=writeback
+  -device virtio-blk-pci,drive=card,addr=0x12"
 if [ -n "$source" ]; then
   readonly=""
   [ $source_mode = ro ] && readonly=",readonly=on"
-  disks="$disks -drive file=$source,format=raw,if=virtio,cache=writeback$readonly"
+  disks="$disks -drive file=$source,format=raw,if=none,id=source,cache=writeback$readonly
+    -device virtio-blk-pci,drive=source,addr=0x14"
 fi
 end=""
 [ -n "$unmount" ] && end="vmend=umount"
