@@ -125,7 +125,7 @@ boot() {
     set -- "$@" -w
   fi
   # shellcheck disable=SC2086
-  sh "$tools/run.sh" "$@" -s "$source" "$vm" "$work/$id.card" \
+  sh "$tools/run.sh" -t 240 "$@" -s "$source" "$vm" "$work/$id.card" \
     guest $flags "$(operation_of "$scenario")" /mnt /src $names
 }
 
