@@ -1,20 +1,25 @@
 // The copy inside the virtual handheld (tools/vm/): travok's engine copying
 // or moving entries onto the FAT32 card as the program's Y and X do, one
 // entry or a batch, and saying on the console after each kernel call of the
-// publish that it has returned, so that the host can cut the power right
-// there. It is linked statically: the guest has busybox and no C library.
+// publish and of the journal's writes that it has returned, so that the host
+// can cut the power right there. It is linked statically: the guest has
+// busybox and no C library.
 //
-// Usage: guest [-o] [-p MS] copy|move DESTINATION SOURCE NAME...
+// Usage: guest [-o] [-p MS] [-j FOLDER] copy|move DESTINATION SOURCE [NAME...]
 // -o leaves out the flush that follows the rename (the order the copy had
 // before), so that the host can prove its cuts catch the loss it causes;
 // -p waits MS milliseconds after each step line, so that a cut the host
-// makes on seeing it comes before the next step.
+// makes on seeing it comes before the next step; -j keeps the journal of
+// working entries in FOLDER (made if need be), travok's own folder, and
+// first removes what its records name, as travok does when it starts (with
+// no NAME, that is all it does).
 // Prints "guest: step N WHAT" after each call, "guest: copied NAME" or
 // "guest: moved NAME" when an entry is done, "guest: failed NAME ..." on a
 // failure, and "guest: end STATUS" last.
 
 #include "engine/batch.h"
 #include "engine/copy.h"
+#include "engine/journal.h"
 #include "engine/move.h"
 #include "engine/space.h"
 #include "fs/kernel.h"
@@ -92,6 +97,16 @@ int SaidRenameNoReplace(const char* from, const char* to) {
     return result;
 }
 
+int SaidRename(const char* from, const char* to) {
+    AfterRename = false;
+    int result = KernelRename(from, to);
+    int error = errno;
+    AfterRename = result == 0;
+    SayStep("rename-replacing", result, error);
+    errno = error;
+    return result;
+}
+
 int SaidFlushDirectory(int fd) {
     AfterRename = false;
     int result = KernelFlushDirectory(fd);
@@ -110,7 +125,8 @@ int Report(const std::string& name, const Failure& failure) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: guest [-o] [-p MS] copy|move DESTINATION SOURCE NAME...\n");
+    fprintf(stderr,
+            "usage: guest [-o] [-p MS] [-j FOLDER] copy|move DESTINATION SOURCE [NAME...]\n");
     return 2;
 }
 
@@ -119,15 +135,18 @@ int Usage() {
 int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &Start);
     int first = 1;
+    std::string journal;
     for (; first < argc && argv[first][0] == '-'; first++) {
         if (strcmp(argv[first], "-o") == 0)
             OldOrder = true;
         else if (strcmp(argv[first], "-p") == 0 && first + 1 < argc)
             PauseMs = atol(argv[++first]);
+        else if (strcmp(argv[first], "-j") == 0 && first + 1 < argc)
+            journal = argv[++first];
         else
             return Usage();
     }
-    if (argc - first < 4)
+    if (argc - first < 3)
         return Usage();
     std::string operation = argv[first];
     if (operation != "copy" && operation != "move")
@@ -148,16 +167,23 @@ int main(int argc, char** argv) {
     KernelCalls calls;
     calls.flushFileSystem = SaidFlushFileSystem;
     calls.renameNoReplace = SaidRenameNoReplace;
+    calls.rename = SaidRename;
     calls.flushDirectory = SaidFlushDirectory;
     SetKernelCalls(calls);
+
+    if (!journal.empty()) {
+        mkdir(journal.c_str(), 0755);
+        SetJournalFolder(PickJournalFolder(journal, getenv("HOME")));
+        CleanUpJournal();
+    }
 
     Say("start %s of %zu", operation.c_str(), names.size());
     // The checks of a batch, before anything is written.
     if (Failure failure = CheckNamesFree(destination, names); Failed(failure))
-        return Report(names.front(), failure);
+        return Report(failure.path, failure);
     if (Failure failure = CheckBatchSpace(destination, source, names, move, Observer());
         Failed(failure))
-        return Report(names.front(), failure);
+        return Report("the batch", failure);
     for (const std::string& name : names) {
         Failure failure = move ? MoveTree(destination, source, name, Observer())
                                : CopyTree(destination, source, name, Observer());

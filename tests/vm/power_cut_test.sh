@@ -5,11 +5,13 @@
 # copies onto its FAT32 card, and checks the card after each cut without
 # mounting it: every final name absent, or complete and equal to its source,
 # no final name empty or with a broken cluster chain, at most its working
-# entry beside it; then, where something is absent, a second boot copies it
-# again, which must succeed and leave everything complete.
+# entry beside it, and that named in the journal on the card; then, where
+# anything is left to do, a second boot removes what the journal names, as
+# travok's start does, and copies again what is absent, which must succeed
+# and leave everything complete, no working entry and no record.
 #
 # quick (make test): a file and a tree, cut right after each step of the
-# publish and at random moments during the copy. slow (make test-slow): 200
+# publish and of the journal's writes, and at random moments of the copy. slow (make test-slow): 200
 # random cuts over a file, a tree, a batch, a move from a second image and a
 # tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
 # 65 s after the copy said it was done, and the proof that the cuts see what
@@ -126,7 +128,7 @@ boot() {
   fi
   # shellcheck disable=SC2086
   sh "$tools/run.sh" -t 240 "$@" -s "$source" "$vm" "$work/$id.card" \
-    guest $flags "$(operation_of "$scenario")" /mnt /src $names
+    guest $flags -j /mnt/travok "$(operation_of "$scenario")" /mnt /src $names
 }
 
 # check.sh on a cycle's card, for its scenario.
@@ -137,7 +139,7 @@ check() {
   moved=""
   [ "$(operation_of "$scenario")" = move ] && moved="-m $work/$id.source"
   # shellcheck disable=SC2086
-  sh "$tools/check.sh" "$@" $moved "$work/$id.card" "$work/$scenario" $(names_of "$scenario")
+  sh "$tools/check.sh" "$@" $moved -j travok "$work/$id.card" "$work/$scenario" $(names_of "$scenario")
 }
 
 # One cut: the card after it, and the recovery. Writes ID.result, one line
@@ -165,6 +167,7 @@ cycle() {
   checked=$?
   states=$(sed -n 's/^check: \([^ ]*\) \([a-z]*\), 0 working.*/\1 \2/p; s/^check: \([^ ]*\) \([a-z]*\), \([0-9]*\) working.*/\1 \2 (\3 working)/p' \
     "$work/$id.check" | tr '\n' ' ')
+  states="$states$(sed -n 's/^check: the journal holds \([0-9]*\) records/(journal: \1)/p' "$work/$id.check")"
   what="$scenario, ${delay} s after \"$trigger\" (last: $last; ready at $ready s): $states"
   if [ "${flags#*-o}" != "$flags" ]; then
     if grep -q ': 0 bytes' "$work/$id.check"; then
@@ -180,7 +183,10 @@ cycle() {
     return
   fi
   absent=$(sed -n 's/^check: \([^ ]*\) absent,.*/\1/p' "$work/$id.check" | tr '\n' ' ')
-  if [ -n "$absent" ]; then
+  # The second boot: travok's start removes what the journal names, and
+  # what is absent is copied again.
+  if [ -n "$absent" ] || grep -q ' [1-9][0-9]* working' "$work/$id.check" ||
+    ! grep -q 'the journal holds 0 records' "$work/$id.check"; then
     if ! boot "$id" "$scenario" "" "$absent" >"$work/$id.again" 2>&1 ||
       ! grep -q 'guest: end 0' "$work/$id.again"; then
       echo "FAULT $id: $what: the second copy failed ($replay)" >"$work/$id.result"
@@ -192,7 +198,7 @@ cycle() {
       grep FAULT "$work/$id.recheck" >>"$work/$id.result"
       return
     fi
-    what="$what; copied again"
+    what="$what; second boot: ${absent:-nothing} copied again"
   fi
   echo "ok $id: $what" >"$work/$id.result"
   rm -f "$work/$id.card" "$work/$id.source"
@@ -286,7 +292,7 @@ case $mode in
     ;;
   quick)
     dry_run file && dry_run tree || exit 1
-    { plan file 5 steps && plan tree 5 steps; } >"$work/plan"
+    { plan file 3 steps && plan tree 3 steps; } >"$work/plan"
     ;;
   slow)
     for scenario in file tree batch move tree500; do

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: check.sh [-r] [-m SOURCE] CARD EXPECTED NAME...
+# Usage: check.sh [-r] [-m SOURCE] [-j FOLDER] CARD EXPECTED NAME...
 # Checks the card image CARD after a power cut, without mounting it (with
 # fsck.vfat -n and mtools): each NAME, a file or a folder copied there from
 # the folder EXPECTED, must be absent or complete under its name, every file
@@ -11,16 +11,22 @@
 #              working entry left
 #   -m SOURCE  the entries were moved from the image SOURCE: a NAME absent
 #              on the card must still be whole there
+#   -j FOLDER  travok's own folder in the card's root, which holds the
+#              journal of working entries: every working entry left must be
+#              named there (its record is on the card before the entry is
+#              made), and after the recovery the journal must be gone
 # Prints one line for each NAME and one for each fault; exits 1 on a fault.
 # fsck.vfat -n ends with status 1 after any cut, as the driver marks the
 # volume dirty when it mounts it: only its messages are read.
 set -u
 recovered=""
 moved_from=""
-while getopts rm: option; do
+journal=""
+while getopts rm:j: option; do
   case $option in
     r) recovered=1 ;;
     m) moved_from=$OPTARG ;;
+    j) journal=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
@@ -97,6 +103,24 @@ while IFS= read -r entry; do
   for name in "$@"; do
     case $entry in "$name" | ".$name.partial" | ".$name.partial-"*) known=1 ;; esac
   done
-  [ -n "$known" ] || fault "a stray entry \"$entry\""
+  [ -n "$known" ] || [ "$entry" = "$journal" ] || fault "a stray entry \"$entry\""
 done <"$work/names"
+
+# The journal names the directory and the entry in hex.
+hex() {
+  printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'
+}
+if [ -n "$journal" ]; then
+  : >"$work/journal"
+  mcopy -n -i "$card" "::/$journal/travok.journal" "$work/journal" 2>/dev/null
+  records=$(grep -c -v '^travok journal' "$work/journal")
+  echo "check: the journal holds $records records"
+  [ -z "$recovered" ] || [ "$records" -eq 0 ] || fault "the journal still holds $records records"
+  grep -e '^\.' "$work/names" | while IFS= read -r entry; do
+    grep -q " $(hex /mnt) $(hex "$entry")\$" "$work/journal" ||
+      echo "check: FAULT: the working entry \"$entry\" is not in the journal"
+  done >"$work/unrecorded"
+  cat "$work/unrecorded"
+  [ -s "$work/unrecorded" ] && faults=$((faults + 1))
+fi
 [ $faults -eq 0 ]
