@@ -65,7 +65,7 @@ done
 
 if [ -n "$vm_build" ]; then
   section "power cuts of the virtual handheld ($vm_build), begun with the cross builds"
-  wait $vm_tests || status=1
+  wait "$vm_tests" || status=1
   cat "$vm_log"
   rm -f "$vm_log"
   start=$vm_start

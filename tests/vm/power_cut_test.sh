@@ -138,7 +138,7 @@ check() {
   shift 2
   moved=""
   [ "$(operation_of "$scenario")" = move ] && moved="-m $work/$id.source"
-  # shellcheck disable=SC2086
+  # shellcheck disable=SC2086,SC2046
   sh "$tools/check.sh" "$@" $moved -j travok "$work/$id.card" "$work/$scenario" $(names_of "$scenario")
 }
 

@@ -84,7 +84,7 @@ fetch() {
     queue="$queue $(depends "$file")"
   done
   order=""
-  while [ "$(echo $order | wc -w)" -lt "$(echo $needed | wc -w)" ]; do
+  while [ "$(echo "$order" | wc -w)" -lt "$(echo "$needed" | wc -w)" ]; do
     progress=0
     for name in $needed; do
       case " $order " in *" $name "*) continue ;; esac
@@ -102,16 +102,20 @@ fetch() {
       exit 1
     fi
   done
-  echo $order >"$dest/modules/order"
+  echo "$order" >"$dest/modules/order"
   rm -rf "$dest/unpacked" "$state"
   echo "$kernel" >"$dest/.fetched"
 }
 
 [ -f "$dest/.fetched" ] || fetch
 
+# Whether the file $1 is there and newer than $2.
+newer() {
+  [ -n "$(find "$1" -newer "$2" 2>/dev/null)" ]
+}
+
 initrd="$dest/initrd.gz"
-if [ -f "$initrd" ] && [ "$initrd" -nt "$guest" ] && [ "$initrd" -nt "$here/init" ] &&
-  [ "$initrd" -nt "$dest/.fetched" ]; then
+if newer "$initrd" "$guest" && newer "$initrd" "$here/init" && newer "$initrd" "$dest/.fetched"; then
   exit 0
 fi
 root="$dest/initrd"
