@@ -3,9 +3,10 @@
 # run every test, then the unit tests again under the sanitizers, then the
 # fuzzers (clang and libFuzzer) for a bounded number of inputs each, then the
 # unit and end-to-end tests once more on sdl12-compat, and the unit tests
-# cross-built for 32-bit ARM and 32-bit MIPS under qemu-user. make bundle: the
-# program for the device (ARCH=armhf, the default, or ARCH=mipsel) with its
-# start file and pictures, packed.
+# cross-built for 32-bit ARM and 32-bit MIPS under qemu-user, and power cuts of
+# the virtual handheld (tools/vm/) while it copies onto its FAT32 card. make
+# bundle: the program for the device (ARCH=armhf, the default, or ARCH=mipsel)
+# with its start file and pictures, packed.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -25,7 +26,7 @@ triplet_mipsel = mipsel-linux-gnu
 ARCH_BUILD = $(cross_build_$(ARCH))
 
 .PHONY: all setup build build-asan build-fuzz run tour \
-	test test-unit test-e2e test-asan test-fuzz test-sdl12-compat test-slow bundle bench \
+	test test-unit test-e2e test-asan test-fuzz test-sdl12-compat test-slow test-vm setup-vm bundle bench \
 	soak format clean $(CROSS:%=setup-%) $(CROSS:%=configure-%) $(CROSS:%=build-%) $(CROSS:%=test-%)
 
 all: build
@@ -35,6 +36,10 @@ setup:
 
 $(CROSS:%=setup-%): setup-%: setup
 	@sh tools/setup.sh $*
+
+# The virtual handheld's host side: its emulator, the FAT tools, cpio.
+setup-vm: setup
+	@sh tools/setup.sh vm
 
 build: setup
 	cmake -S . -B $(BUILD) -DTRAVOK_TEST_FONT=$(FONT)
@@ -66,7 +71,7 @@ run: build
 tour: build
 	TRAVOK_FONT=$(FONT) sh tools/tour.sh $(BUILD)
 
-test: build build-asan build-fuzz build-armhf build-mipsel
+test: build build-asan build-fuzz build-armhf build-mipsel setup-vm
 	@sh tools/run_tests.sh $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(ARMHF_BUILD) $(MIPSEL_BUILD)
 
 test-unit: build
@@ -104,10 +109,16 @@ $(CROSS:%=test-%): test-%: build-%
 test-sdl12-compat: build
 	sh tools/test_sdl12_compat.sh $(BUILD)
 
-# Writes files of several GiB, natively and in the armhf build.
-test-slow: build build-armhf
+# The power cuts of the virtual handheld that make test runs, alone.
+test-vm: build-mipsel setup-vm
+	cd $(MIPSEL_BUILD) && ctest -L '^vm$$' --output-on-failure
+
+# Writes files of several GiB, natively and in the armhf build; and the long
+# series of power cuts of the virtual handheld.
+test-slow: build build-armhf build-mipsel setup-vm
 	cd $(BUILD) && ctest -L slow --output-on-failure
 	cd $(ARMHF_BUILD) && ctest -L slow --output-on-failure
+	cd $(MIPSEL_BUILD) && ctest -L '^vm-slow$$' --output-on-failure
 
 # The staged folder as the device gets it: travok/ with the stripped program
 # of ARCH, travok.dge and graphics/.

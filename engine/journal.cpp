@@ -80,7 +80,7 @@ bool RemoveLeftover(const JournalRecord& record) {
         return false;
     struct stat st;
     if (fstatat(at.get(), record.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno != ENOENT;
+        return errno == ENOENT;
     return !Failed(RemoveTree(record.directory, record.name, Observer(), Removal::MakeWritable));
 }
 

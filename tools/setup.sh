@@ -1,10 +1,13 @@
 #!/bin/sh
-# Usage: setup.sh [armhf|mipsel]...
+# Usage: setup.sh [armhf|mipsel|vm]...
 # Installs the Debian packages travok needs to build, test and run, skipping
 # what is already there. With an architecture it also installs Debian's cross
 # compiler for it and qemu-user; the SDL libraries of that architecture are
 # not installed but unpacked into the cross build's folder
-# (tools/fetch_sysroot.sh). Runs apt-get through sudo when not root.
+# (tools/fetch_sysroot.sh). With vm it installs what the virtual handheld
+# needs on the host (tools/vm/): the emulator of the MIPS boards, the FAT
+# tools that make and check its card images, and cpio for its initramfs.
+# Runs apt-get through sudo when not root.
 set -eu
 
 # libsdl2-2.0-0: the unit and end-to-end tests run a second time on
@@ -19,7 +22,8 @@ for arch in "$@"; do
   case $arch in
     armhf) packages="$packages g++-arm-linux-gnueabihf qemu-user" ;;
     mipsel) packages="$packages g++-mipsel-linux-gnu qemu-user" ;;
-    *) echo "setup: unknown architecture $arch" >&2; exit 2 ;;
+    vm) packages="$packages qemu-system-mips dosfstools mtools cpio" ;;
+    *) echo "setup: unknown architecture or part $arch" >&2; exit 2 ;;
   esac
 done
 

@@ -128,6 +128,20 @@ TEST(Journal, TheRecordOfAKilledCopyOutlivesItAndTheNextStartRemovesItsEntry) {
     EXPECT_EQ(Described(ReadJournal()), Described({away}));
 }
 
+// A cut can come after a record was written and before its entry was made,
+// or after the entry took its final name and before the record was dropped:
+// with nothing left to remove, the next start drops the record, and keeps
+// only one whose folder it cannot reach.
+TEST(Journal, ARecordWhoseEntryIsGoneIsDroppedAtTheNextStart) {
+    ScratchDir dir;
+    dir.Dir("into");
+    JournalRecord gone = {"partial", 1, dir / "into", ".big.partial-0123456789abcdef"};
+    JournalRecord away = {"partial", 1, "/no/card/here", ".x.partial-0000000000000001"};
+    WriteJournal({gone, away});
+    CleanUpJournal();
+    EXPECT_EQ(Described(ReadJournal()), Described({away}));
+}
+
 // A directory whose mode shuts its owner out gets it only under the final
 // name, so a copy that fails before can be taken back by the user who made
 // it, and so can a working entry that a cut left with such a directory.

@@ -1,0 +1,325 @@
+#!/bin/sh
+# Usage: power_cut_test.sh quick|slow
+#        power_cut_test.sh one SCENARIO TRIGGER DELAY [-o]
+# Cuts the power of the virtual handheld (tools/vm/) while travok's engine
+# copies onto its FAT32 card, and checks the card after each cut without
+# mounting it: every final name absent, or complete and equal to its source,
+# no final name empty or with a broken cluster chain, at most its working
+# entry beside it, and that named in the journal on the card; then, where
+# anything is left to do, a second boot removes what the journal names, as
+# travok's start does, and copies again what is absent, which must succeed
+# and leave everything complete, no working entry and no record.
+#
+# quick (make test): a file and a tree, cut right after each step of the
+# publish and of the journal's writes, and at random moments of the copy. slow (make test-slow): 200
+# random cuts over a file, a tree, a batch, a move from a second image and a
+# tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
+# 65 s after the copy said it was done, and the proof that the cuts see what
+# they are for: with the flush after the rename left out (the guest's -o),
+# the card must show the final name with 0 bytes.
+#
+# The random moments come from a seed, printed first (TRAVOK_VM_SEED sets
+# it); each cut prints the command that runs it again alone ("one").
+# TRAVOK_VM is the machine's folder in the mipsel build, TRAVOK_VM_GUEST the
+# guest's copy program; TRAVOK_VM_JOBS machines run at a time (default: one
+# for each core).
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+tools=$(cd "$here/../../tools/vm" && pwd)
+vm=$TRAVOK_VM
+mode=$1
+# Each set works in a folder of its own; a cycle is given its set's.
+[ "$mode" = cycle ] || work="$vm/work-$mode"
+export here tools vm work
+
+mib=1048576
+
+# A file of SIZE bytes whose every line of 64 bytes names the file and its
+# place, so that a cluster in the wrong place never passes for the right one.
+pattern() {
+  awk -v name="$(basename "$1")" -v size="$2" 'BEGIN {
+    for (i = 0; i * 64 < size; i++) {
+      line = sprintf("%-30.30s %31d\n", name, i)
+      if ((i + 1) * 64 > size)
+        line = substr(line, 1, size - i * 64)
+      printf "%s", line
+    }
+  }' >"$1"
+}
+
+# A tree under FOLDER of COUNT files in folders of PER files each, of sizes
+# between 1 and 1 + SPREAD KiB.
+tree() {
+  folder=$1
+  count=$2
+  per=$3
+  spread=$4
+  i=0
+  while [ $i -lt "$count" ]; do
+    sub="$folder/part $((i / per))"
+    mkdir -p "$sub"
+    pattern "$sub/file $i.bin" $((1024 + (i * 7919 % (spread + 1)) * 1024 + i))
+    i=$((i + 1))
+  done
+}
+
+# The names each scenario copies or moves, and its operation.
+names_of() {
+  case $1 in
+    file) echo "photo.bin" ;;
+    tree) echo "album" ;;
+    batch) echo "song.ogg album notes.txt" ;;
+    move) echo "album" ;;
+    tree500) echo "library" ;;
+  esac
+}
+operation_of() {
+  case $1 in
+    move) echo move ;;
+    *) echo copy ;;
+  esac
+}
+
+# The sources of every scenario on the host, each also as a FAT image for
+# the guest's /src, and the empty card: FAT32 of 256 MiB with clusters of
+# 2 KiB (4 KiB would give too few clusters for FAT32 at this size).
+fixtures() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  for scenario in file tree batch move tree500; do
+    mkdir -p "$work/$scenario"
+  done
+  pattern "$work/file/photo.bin" $((8 * mib))
+  tree "$work/tree/album" 24 6 200
+  pattern "$work/batch/song.ogg" $((2 * mib + 5))
+  tree "$work/batch/album" 12 4 100
+  pattern "$work/batch/notes.txt" 3000
+  tree "$work/move/album" 24 6 200
+  tree "$work/tree500/library" 500 50 12
+  export MTOOLS_SKIP_CHECK=1
+  for scenario in file tree batch move tree500; do
+    truncate -s 64M "$work/$scenario.img"
+    mkfs.vfat -F 32 -s 1 -n SOURCE "$work/$scenario.img" >/dev/null
+    for name in $(names_of $scenario); do
+      mcopy -s -i "$work/$scenario.img" "$work/$scenario/$name" ::/
+    done
+  done
+  truncate -s 256M "$work/card.img"
+  mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
+}
+
+# One boot of a cycle ID of SCENARIO on its card (and, for a move, its
+# source image), the guest given FLAGS and NAMES: cut TRIGGER DELAY s after
+# the line, or without them unmounted when the guest is done.
+boot() {
+  id=$1
+  scenario=$2
+  flags=$3
+  names=$4
+  if [ $# -gt 4 ]; then
+    set -- -c "$5" -d "$6"
+  else
+    set -- -u
+  fi
+  source="$work/$scenario.img"
+  if [ "$(operation_of "$scenario")" = move ]; then
+    source="$work/$id.source"
+    set -- "$@" -w
+  fi
+  # shellcheck disable=SC2086
+  sh "$tools/run.sh" -t 240 "$@" -s "$source" "$vm" "$work/$id.card" \
+    guest $flags -j /mnt/travok "$(operation_of "$scenario")" /mnt /src $names
+}
+
+# check.sh on a cycle's card, for its scenario.
+check() {
+  id=$1
+  scenario=$2
+  shift 2
+  moved=""
+  [ "$(operation_of "$scenario")" = move ] && moved="-m $work/$id.source"
+  # shellcheck disable=SC2086,SC2046
+  sh "$tools/check.sh" "$@" $moved -j travok "$work/$id.card" "$work/$scenario" $(names_of "$scenario")
+}
+
+# One cut: the card after it, and the recovery. Writes ID.result, one line
+# beginning "ok", "FAULT", or, for the old order, "caught" or "MISSED".
+cycle() {
+  id=$1
+  scenario=$2
+  trigger=$3
+  delay=$4
+  flags=${5:-}
+  log="$work/$id.log"
+  replay="sh tests/vm/power_cut_test.sh one $scenario '$trigger' $delay $flags"
+  cp --sparse=always "$work/card.img" "$work/$id.card"
+  [ "$(operation_of "$scenario")" = move ] &&
+    cp --sparse=always "$work/$scenario.img" "$work/$id.source"
+  if ! boot "$id" "$scenario" "$flags" "$(names_of "$scenario")" "$trigger" "$delay" \
+    >"$log" 2>&1; then
+    echo "FAULT $id: the cut did not come ($replay): $(tail -n 3 "$log" | tr '\n' ' ')" \
+      >"$work/$id.result"
+    return
+  fi
+  ready=$(sed -n 's/^ *\([0-9.]*\) vm: ready.*/\1/p' "$log")
+  last=$(grep -e 'guest: ' "$log" | tail -n 1 | sed 's/^ *[0-9.]* guest: //; s/ t=.*//')
+  check "$id" "$scenario" >"$work/$id.check" 2>&1
+  checked=$?
+  states=$(sed -n 's/^check: \([^ ]*\) \([a-z]*\), 0 working.*/\1 \2/p; s/^check: \([^ ]*\) \([a-z]*\), \([0-9]*\) working.*/\1 \2 (\3 working)/p' \
+    "$work/$id.check" | tr '\n' ' ')
+  states="$states$(sed -n 's/^check: the journal holds \([0-9]*\) records/(journal: \1)/p' "$work/$id.check")"
+  what="$scenario, ${delay} s after \"$trigger\" (last: $last; ready at $ready s): $states"
+  if [ "${flags#*-o}" != "$flags" ]; then
+    if grep -q ': 0 bytes' "$work/$id.check"; then
+      echo "caught $id: $what" >"$work/$id.result"
+    else
+      echo "MISSED $id: $what: no 0-byte final name ($replay)" >"$work/$id.result"
+    fi
+    return
+  fi
+  if [ $checked -ne 0 ]; then
+    echo "FAULT $id: $what ($replay)" >"$work/$id.result"
+    grep FAULT "$work/$id.check" >>"$work/$id.result"
+    return
+  fi
+  absent=$(sed -n 's/^check: \([^ ]*\) absent,.*/\1/p' "$work/$id.check" | tr '\n' ' ')
+  # The second boot: travok's start removes what the journal names, and
+  # what is absent is copied again.
+  if [ -n "$absent" ] || grep -q ' [1-9][0-9]* working' "$work/$id.check" ||
+    ! grep -q 'the journal holds 0 records' "$work/$id.check"; then
+    if ! boot "$id" "$scenario" "" "$absent" >"$work/$id.again" 2>&1 ||
+      ! grep -q 'guest: end 0' "$work/$id.again"; then
+      echo "FAULT $id: $what: the second copy failed ($replay)" >"$work/$id.result"
+      grep 'guest: \(failed\|end\)' "$work/$id.again" >>"$work/$id.result"
+      return
+    fi
+    if ! check "$id" "$scenario" -r >"$work/$id.recheck" 2>&1; then
+      echo "FAULT $id: $what: after the second copy ($replay)" >"$work/$id.result"
+      grep FAULT "$work/$id.recheck" >>"$work/$id.result"
+      return
+    fi
+    what="$what; second boot: ${absent:-nothing} copied again"
+  fi
+  echo "ok $id: $what" >"$work/$id.result"
+  rm -f "$work/$id.card" "$work/$id.source"
+}
+
+# A run without a cut: it must copy everything, and it gives the steps of
+# the publish and how long the copy takes in the guest.
+dry_run() {
+  scenario=$1
+  id="dry-$scenario"
+  cp --sparse=always "$work/card.img" "$work/$id.card"
+  [ "$(operation_of "$scenario")" = move ] &&
+    cp --sparse=always "$work/$scenario.img" "$work/$id.source"
+  if ! boot "$id" "$scenario" "" "$(names_of "$scenario")" >"$work/$id.log" 2>&1 ||
+    ! grep -q 'guest: end 0' "$work/$id.log" ||
+    ! check "$id" "$scenario" -r >"$work/$id.check" 2>&1; then
+    echo "vm: FAULT: $scenario cannot be copied without a cut:"
+    cat "$work/$id.log" "$work/$id.check"
+    return 1
+  fi
+  sed -n 's/^ *\([0-9.]*\) vm: ready.*/\1/p' "$work/$id.log" >"$work/$id.ready"
+  sed -n 's/.*guest: end 0 t=\([0-9.]*\).*/\1/p' "$work/$id.log" >"$work/$id.took"
+  sed -n 's/.*\(guest: step [0-9]* \).*/\1/p' "$work/$id.log" >"$work/$id.steps"
+  echo "vm: $scenario without a cut: $(wc -l <"$work/$id.steps") steps in $(cat "$work/$id.took") s," \
+    "the card mounted $(cat "$work/$id.ready") s after qemu started"
+  rm -f "$work/$id.card" "$work/$id.source"
+}
+
+# Lines "ID|SCENARIO|TRIGGER|DELAY|FLAGS" for the cuts of a scenario: COUNT
+# at random moments of its copy (drawn from the seed), and one right after
+# each step line of the publish and after its end when STEPS is "steps"
+# (the guest waits a moment after each step line, so that the cut comes
+# before the next step).
+plan() {
+  scenario=$1
+  count=$2
+  steps=$3
+  took=$(cat "$work/dry-$scenario.took")
+  if [ "$steps" = steps ]; then
+    n=0
+    while IFS= read -r step; do
+      n=$((n + 1))
+      echo "$scenario-step$n|$scenario|$step|0|-p 300"
+    done <"$work/dry-$scenario.steps"
+    echo "$scenario-end|$scenario|guest: end 0|0|"
+  fi
+  [ "$count" -gt 0 ] || return 0
+  awk -v seed="$seed$scenario" -v count="$count" -v took="$took" -v scenario="$scenario" 'BEGIN {
+    for (i = 0; i < length(seed); i++) s = (s * 31 + index("0123456789abcdefghijklmnopqrstuvwxyz-", substr(seed, i + 1, 1))) % 2147483647
+    srand(s)
+    for (i = 1; i <= count; i++)
+      printf "%s-random%d|%s|guest: start|%.3f|\n", scenario, i, scenario, rand() * took * 1.2
+  }'
+}
+
+run_plan() {
+  echo "vm: $(wc -l <"$work/plan") cuts, $jobs at a time"
+  tr '\n' '\0' <"$work/plan" | xargs -0 -P "$jobs" -n 1 sh "$here/power_cut_test.sh" cycle
+  faults=0
+  while IFS='|' read -r id rest; do
+    result=$(cat "$work/$id.result" 2>/dev/null || echo "FAULT $id: no result")
+    echo "$result"
+    case $result in ok* | caught*) ;; *) faults=$((faults + 1)) ;; esac
+  done <"$work/plan"
+  echo "vm: $(wc -l <"$work/plan") cuts, $faults faults"
+  [ $faults -eq 0 ]
+}
+
+case $mode in
+  cycle)
+    IFS='|' read -r id scenario trigger delay flags <<EOS
+$2
+EOS
+    cycle "$id" "$scenario" "$trigger" "$delay" "$flags"
+    exit 0
+    ;;
+esac
+
+started=$(date +%s)
+sh "$tools/machine.sh" "$vm" "$TRAVOK_VM_GUEST" || exit 1
+jobs=${TRAVOK_VM_JOBS:-$(nproc)}
+seed=${TRAVOK_VM_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
+echo "vm: seed $seed (TRAVOK_VM_SEED=$seed draws these cuts again)"
+fixtures
+case $mode in
+  one)
+    cycle one "$2" "$3" "$4" "${5:-}"
+    cat "$work/one.result" "$work/one.log" "$work/one.check"
+    grep -q '^\(ok\|caught\)' "$work/one.result"
+    exit
+    ;;
+  quick)
+    dry_run file && dry_run tree || exit 1
+    { plan file 3 steps && plan tree 3 steps; } >"$work/plan"
+    ;;
+  slow)
+    for scenario in file tree batch move tree500; do
+      dry_run $scenario || exit 1
+    done
+    {
+      for scenario in file tree batch move tree500; do
+        plan $scenario 40 nosteps
+      done
+      plan batch 0 steps
+      plan move 0 steps
+      awk -v seed="$seed" 'BEGIN {
+        srand(seed)
+        for (i = 1; i <= 10; i++)
+          printf "settle%d|%s|guest: end 0|%.3f|\n", i, i % 2 ? "file" : "tree", 30 + rand() * 35
+      }'
+      echo "old1|file|guest: end 0|0.5|-o"
+      echo "old2|file|guest: end 0|2|-o"
+      echo "old3|file|guest: end 0|30|-o"
+    } >"$work/plan"
+    ;;
+  *)
+    echo "usage: power_cut_test.sh quick|slow|one SCENARIO TRIGGER DELAY [-o]" >&2
+    exit 2
+    ;;
+esac
+run_plan
+status=$?
+echo "vm: took $(($(date +%s) - started)) s"
+exit $status
