@@ -21,7 +21,7 @@
 #include "engine/copy.h"
 #include "engine/journal.h"
 #include "engine/move.h"
-#include "engine/space.h"
+#include "engine/plan.h"
 #include "fs/kernel.h"
 
 #include <sys/stat.h>
@@ -178,15 +178,17 @@ int main(int argc, char** argv) {
     }
 
     Say("start %s of %zu", operation.c_str(), names.size());
-    // The checks of a batch, before anything is written.
-    if (Failure failure = CheckNamesFree(destination, names); Failed(failure))
-        return Report(failure.path, failure);
-    if (Failure failure = CheckBatchSpace(destination, source, names, move, Observer());
+    // The plan of the whole batch, before anything is written, as a batch of
+    // marked entries has it.
+    CopyOptions options;
+    options.moving = move;
+    CopyPlan plan;
+    if (Failure failure = PlanCopy(destination, source, names, options, Observer(), plan);
         Failed(failure))
         return Report("the batch", failure);
     for (const std::string& name : names) {
-        Failure failure = move ? MoveTree(destination, source, name, Observer())
-                               : CopyTree(destination, source, name, Observer());
+        Failure failure = move ? MoveTree(destination, source, name, Observer(), Planned::Yes)
+                               : CopyPlanned(destination, source, name, Observer());
         if (Failed(failure))
             return Report(name, failure);
         Say("%s %s", move ? "moved" : "copied", name.c_str());
