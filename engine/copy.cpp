@@ -49,7 +49,9 @@ struct Transfer {
     const Observer& observer;
     bool kernel;     // the kernel's copy may still be tried
     off_t moved = 0; // bytes copied so far
-    std::unique_ptr<char[]> block;
+    // made at the first block the kernel does not move, and kept for the
+    // files after it: a block a file would be a fresh mapping each time
+    std::unique_ptr<char[]>& block;
 };
 
 // Copies up to want bytes; got says how many, fewer only at the end of the file.
@@ -185,10 +187,12 @@ int KeepTimes(int fd, const struct stat& st) {
 // Copies the bytes of the regular file from/sourceName into the new file
 // into/name, with the source's permission bits as the creation mask leaves
 // them and its times; the paths name them in failures and to the observer.
-// copied, if given, gets the status of the file the bytes were read from.
+// block is the buffer of the copy (see Transfer); copied, if given, gets the
+// status of the file the bytes were read from.
 Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
                    const std::string& destination, const std::string& source,
-                   const Observer& observer, struct stat* copied = nullptr) {
+                   const Observer& observer, std::unique_ptr<char[]>& block,
+                   struct stat* copied = nullptr) {
     // Not blocking in open: a FIFO put in the file's place is refused below.
     Fd in(openat(from, sourceName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!in)
@@ -212,7 +216,7 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
     if (observer.fileStarted)
         observer.fileStarted(source, st.st_size);
     // An empty size may be a file of /proc, whose bytes only reading finds.
-    Transfer t = {in.get(), out.get(), destination, source, observer, st.st_size > 0, 0, {}};
+    Transfer t = {in.get(), out.get(), destination, source, observer, st.st_size > 0, 0, block};
     bool ended;
     Failure failure = MayBeSparse(st) ? CopySparse(t) : CopyBytes(t, -1, ended);
     if (Failed(failure))
@@ -335,6 +339,7 @@ struct CopyJob {
     struct stat st;
     std::string destinationDirectory, sourceDirectory, destination, source;
     const Observer& observer;
+    std::unique_ptr<char[]>& block; // the buffer of every file's copy that needs one
 };
 
 // The walk below the selected directory, made already as into/partial: the
@@ -393,9 +398,10 @@ class CopyVisitor : public TreeVisitor {
             return Next::Enter;
         }
         if (S_ISREG(st.st_mode)) {
-            Failure failure = CopyFileAt(to, entry.name.c_str(), at, entry.name.c_str(),
-                                         job.destinationDirectory + "/" + path,
-                                         job.sourceDirectory + "/" + path, job.observer, &st);
+            Failure failure =
+                CopyFileAt(to, entry.name.c_str(), at, entry.name.c_str(),
+                           job.destinationDirectory + "/" + path, job.sourceDirectory + "/" + path,
+                           job.observer, job.block, &st);
             if (failure.kind == FailureKind::Stopped || failure.kind == FailureKind::UnknownType)
                 return End(failure);
             if (Failed(failure))
@@ -491,7 +497,7 @@ Failure CopyTop(const CopyJob& job, Places& places) {
         return Fail(FailureKind::Status, job.source, "", error);
     if (S_ISREG(job.st.st_mode)) {
         Failure failure = CopyFileAt(job.into, job.partial.c_str(), job.from, job.top.c_str(),
-                                     job.destination, job.source, job.observer, &copied);
+                                     job.destination, job.source, job.observer, job.block, &copied);
         if (!Failed(failure))
             TellCopied(job.observer, job.top, own, copied);
         return failure;
@@ -582,8 +588,9 @@ Failure CopyPlanned(const std::string& destinationDirectory, const std::string& 
     // The working entry is recorded before it is made, under a name of its
     // own: if that is taken, another is drawn.
     Places places;
-    CopyJob job = {into.get(),           from.get(),      top,         "",     st,
-                   destinationDirectory, sourceDirectory, destination, source, observer};
+    std::unique_ptr<char[]> block;
+    CopyJob job = {into.get(),      from.get(),  top,    "",       st,   destinationDirectory,
+                   sourceDirectory, destination, source, observer, block};
     std::string& partial = job.partial;
     Failure failure;
     for (int attempt = 0;; attempt++) {
@@ -619,6 +626,7 @@ Failure CopyPlanned(const std::string& destinationDirectory, const std::string& 
 
 Failure CopyFileData(const std::string& destination, const std::string& source,
                      const Observer& observer) {
+    std::unique_ptr<char[]> block;
     return CopyFileAt(AT_FDCWD, destination.c_str(), AT_FDCWD, source.c_str(), destination, source,
-                      observer);
+                      observer, block);
 }
