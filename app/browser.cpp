@@ -148,6 +148,17 @@ void DrawFrame(Browser& browser, bool changed, bool select) {
     }
 }
 
+// True once IdleAfter has gone by since the latest frame with something to
+// do. A clock that went back (a test's script starts its own at 0) begins
+// the count again.
+bool Idling(Browser& browser) {
+    Uint32 now = ReadClock();
+    Sint32 quiet = static_cast<Sint32>(now - browser.busyAt);
+    if (quiet < 0)
+        browser.busyAt = now;
+    return quiet >= static_cast<Sint32>(IdleAfter);
+}
+
 } // namespace
 
 void ApplyRelist(Browser& browser, Relist relist) {
@@ -197,17 +208,20 @@ void StartBrowser(Browser& browser) {
     browser.focusedPane = 0;
 }
 
-void ShowFrame(Browser& browser, bool changed) {
+bool ShowFrame(Browser& browser, bool changed) {
     // The help bar follows Select as it is now, after whatever a command polled.
     bool select = ButtonState.fired[Select];
-    if (RedrawPending || changed || browser.helpBar.shown != select)
-        DrawFrame(browser, changed, select);
+    if (!RedrawPending && !changed && browser.helpBar.shown == select)
+        return false;
+    DrawFrame(browser, changed, select);
+    return true;
 }
 
 FrameResult RunFrame(Browser& browser) {
-    FrameDelay(10);
-    SDL_Event event;
-    if (SDL_PollEvent(&event) && event.type == SDL_QUIT)
+    FrameDelay(Idling(browser) ? IdlePause : FramePause);
+    // The frame's one pump of the events: the quit request and the buttons
+    // are both read from it.
+    if (PollQuitRequest())
         return FrameResult::Quit;
     PollButtons();
     FrameButtons fired;
@@ -253,7 +267,9 @@ FrameResult RunFrame(Browser& browser) {
     if (QuitRequested())
         return FrameResult::Quit;
     // A command may have drawn and put back a popup, or drawn a progress bar.
-    ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
+    bool drew = ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
+    if (drew || AnyButtonDown())
+        browser.busyAt = ReadClock();
     return FrameResult::Continue;
 }
 
@@ -262,6 +278,7 @@ void RunBrowser() {
     StartBrowser(browser);
     // The first picture shows at once; the first frame then finds it unchanged.
     ShowFrame(browser, true);
+    browser.busyAt = ReadClock();
     while (RunFrame(browser) == FrameResult::Continue) {
     }
 }

@@ -27,7 +27,18 @@ struct Browser {
     // a frame draws only what differs from it.
     PanePicture shown[2];
     bool panesShown = false;
+    // ReadClock at the end of the latest frame that had something to do.
+    Uint32 busyAt = 0;
 };
+
+// A frame waits FramePause milliseconds before its poll, or IdlePause once
+// IdleAfter milliseconds have gone by with no button down and nothing drawn:
+// on a battery device each wakeup keeps the CPU from its deeper sleep. The
+// first frame that sees a button down goes back to FramePause, so repeats
+// are counted in frames of FramePause as ever.
+constexpr Uint32 FramePause = 10;
+constexpr Uint32 IdlePause = 40;
+constexpr Uint32 IdleAfter = 2000;
 
 enum class FrameResult { Continue, Quit };
 
@@ -35,8 +46,8 @@ enum class FrameResult { Continue, Quit };
 // directory that cannot be listed ends the program with status 1.
 void StartBrowser(Browser& browser);
 
-// One frame: delay, event, poll, quit test, cursor and focus moves, the
-// commands in their order, redraw, help bar, flip.
+// One frame: delay, one pump of the events, quit test, poll, cursor and focus
+// moves, the commands in their order, redraw, help bar, flip.
 FrameResult RunFrame(Browser& browser);
 
 // The end of a frame; `changed`: a command ran. When RedrawPending is set,
@@ -46,7 +57,8 @@ FrameResult RunFrame(Browser& browser);
 // from what the screen shows are drawn. The help bar is drawn when the frame
 // changed something or Select changed. A command or a fresh drawing flips
 // the whole screen; otherwise only the rectangles drawn are updated.
-void ShowFrame(Browser& browser, bool changed);
+// Returns whether it drew anything.
+bool ShowFrame(Browser& browser, bool changed);
 
 // Runs frames until the user quits with Start and Select or closes the window.
 void RunBrowser();

@@ -25,11 +25,9 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
         // The browser acts on the fired flags of its own frame's poll, so
         // polling here starts no command; a B held since before the copy is
         // no new press and stops nothing. A block may take as long as a tap:
-        // one that went down and up since the last question shows only in
-        // the queue.
+        // the poll sees one that went down and up since the last question.
         PollButtons();
-        bool tapped = TakeQueuedPress(B);
-        stoppedByB = tapped || ButtonState.fired[B] != 0;
+        stoppedByB = ButtonState.fired[B] != 0;
         return !stoppedByB;
     };
 }

@@ -29,6 +29,20 @@ void NoteKeyDown(SDLKey key) {
             QueuedPresses |= 1u << i;
 }
 
+// Takes the pending events off the queue as they are, with no pump of their
+// own, noting a quit request and the buttons whose keys went down. (Peeking
+// at the queue for SDL_QUIT alone with SDL_PeepEvents upsets sdl12-compat's
+// key state: the queue is always emptied.)
+void TakeEvents() {
+    SDL_Event event;
+    while (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
+        if (event.type == SDL_QUIT)
+            QuitSeen = true;
+        else if (event.type == SDL_KEYDOWN)
+            NoteKeyDown(event.key.keysym.sym);
+    }
+}
+
 } // namespace
 
 Buttons ButtonState = InitialButtons();
@@ -56,11 +70,19 @@ bool RepeatFires(RepeatTimer& timer, bool down) {
 }
 
 void PollButtons() {
+    // The key state shows what was down at the latest pump; a tap that went
+    // down and up since the last poll, as one can within an idle frame,
+    // shows only as its key-down in the queue, and counts as down in this
+    // poll. The events are taken first, so that the key-downs and the key
+    // state are of the same pump.
+    TakeEvents();
     const Uint8* keys = ReadKeyState();
     for (int i = 0; i < ButtonCount; i++) {
         ButtonState.previous[i] = ButtonState.current[i];
-        ButtonState.current[i] = keys[ButtonKeys[i]];
+        bool tapped = (QueuedPresses >> i & 1u) != 0;
+        ButtonState.current[i] = keys[ButtonKeys[i]] || tapped;
     }
+    QueuedPresses = 0;
     for (int i = 0; i < ButtonCount; i++) {
         bool down = ButtonState.current[i] != 0;
         bool wasDown = ButtonState.previous[i] != 0;
@@ -76,6 +98,13 @@ void PollButtons() {
             break;
         }
     }
+}
+
+bool AnyButtonDown() {
+    for (int i = 0; i < ButtonCount; i++)
+        if (ButtonState.current[i])
+            return true;
+    return false;
 }
 
 bool JustPressed(Button button) {
@@ -94,6 +123,7 @@ void WaitButtonsReleased() {
     while (SDL_PollEvent(&event))
         if (event.type == SDL_QUIT)
             QuitSeen = true;
+    QueuedPresses = 0;
 }
 
 void WaitAcknowledge() {
@@ -108,18 +138,7 @@ void WaitAcknowledge() {
 }
 
 bool QuitRequested() {
-    // The buttons are read from the key state, so the pending events matter
-    // only for a quit request and for a press too short for the key state to
-    // show it: they are taken off the queue as they are, with no pump of their
-    // own. (Peeking at the queue for SDL_QUIT alone with SDL_PeepEvents upsets
-    // sdl12-compat's key state.)
-    SDL_Event event;
-    while (!QuitSeen && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
-        if (event.type == SDL_QUIT)
-            QuitSeen = true;
-        else if (event.type == SDL_KEYDOWN)
-            NoteKeyDown(event.key.keysym.sym);
-    }
+    TakeEvents();
     return QuitSeen;
 }
 

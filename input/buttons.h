@@ -48,9 +48,14 @@ struct Buttons {
 
 extern Buttons ButtonState;
 
-// Samples the keys once and recomputes every button's fired flag. Does not
-// pump SDL events: the caller does that once between two polls.
+// Samples the keys once and recomputes every button's fired flag. A button
+// whose key went down since the last poll is down in this poll, even when its
+// key is up again by now. Does not pump SDL events: the caller does that once
+// between two polls.
 void PollButtons();
+
+// True when the latest poll found any button down.
+bool AnyButtonDown();
 
 // True when the latest poll found the button down and the poll before it up:
 // once per press whatever the button's mode. Start stays a Level button, so
@@ -59,7 +64,8 @@ void PollButtons();
 bool JustPressed(Button button);
 
 // Polls until no button fires, then throws away every pending SDL event but
-// a quit request, which it keeps. Returns at once on a quit request.
+// a quit request, which it keeps, and every press taken from the queue.
+// Returns at once on a quit request.
 void WaitButtonsReleased();
 
 // Waits, a poll every 10 ms, for a new press of A or B; returns on a quit
@@ -78,8 +84,9 @@ bool QuitRequested();
 bool PollQuitRequest();
 
 // True when a key-down of the button was among the events QuitRequested took
-// off the queue since the last call; forgets them. A press that went down and
-// up between two polls, which the key state no longer shows, is seen here.
+// off the queue since the last poll or call; forgets it, so that the next poll
+// does not see it. For work that must not take a press that came before it
+// began for one of its own.
 bool TakeQueuedPress(Button button);
 
 // Forgets a quit request; for the tests, which go on after one.

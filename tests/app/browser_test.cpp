@@ -20,7 +20,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -670,6 +673,101 @@ TEST_F(BrowserTest, AFolderAUserMayNotReadIsNamedInAPopupGoingInAndGoingUp) {
         EXPECT_EQ(outcome.result, 1);
         EXPECT_TRUE(ShowedMessages(outcome, {WithPath(c.refused + "\nPermission denied")}));
     }
+}
+
+// The pause before each frame's poll, as the scripted clock moves, run
+// together: {pause, frames in a row with it}.
+using Pauses = std::vector<std::pair<Uint32, int>>;
+
+class IdleTest : public BrowserTest {
+  protected:
+    // Runs one frame per poll of the script, calling `after` with the number
+    // of frames run so far; notes each frame's pause and the clock at its
+    // end. Returns how the last frame ended.
+    FrameResult TimedFrames(
+        const KeyScript& script, const std::function<void(int frames)>& after = [](int) {}) {
+        ScopedScript play(script);
+        StdoutCapture out;
+        FrameResult result = FrameResult::Continue;
+        while (PollsLeft() > 0 && result == FrameResult::Continue) {
+            Uint32 before = ScriptedClock();
+            result = RunFrame(browser);
+            Uint32 pause = ScriptedClock() - before;
+            if (pauses.empty() || pauses.back().first != pause)
+                pauses.push_back({pause, 0});
+            pauses.back().second++;
+            ends.push_back(ScriptedClock());
+            after(static_cast<int>(ends.size()));
+        }
+        output += out.Text();
+        return result;
+    }
+
+    Pauses pauses;
+    std::vector<Uint32> ends;
+};
+
+// A key that went down and up again while the program waited before a poll.
+void Tap(Button button) {
+    for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event event = {};
+        event.type = type;
+        event.key.keysym.sym = ButtonKeys[button];
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+}
+
+// Two seconds after the last frame that drew something or saw a button down,
+// frames pause 40 ms; the frame that sees a press has paused 40 ms, the next
+// ones pause 10 ms again, and the count of two seconds starts over once the
+// button is let go. The first frame draws the first picture.
+TEST_F(IdleTest, FramesPauseLongerAfterTwoQuietSecondsAndNotOnceAButtonIsDown) {
+    dir.File("file");
+    Open();
+    TimedFrames(KeyScript().Idle(300).Hold({Down}, 5).Idle(250));
+    EXPECT_EQ(pauses, (Pauses{{10, 201}, {40, 100}, {10, 204}, {40, 50}}));
+    EXPECT_EQ(left().cursorRow, 1);
+}
+
+// A tap that goes down and up within one idle frame's pause is seen by that
+// frame's poll, once: B goes up one level, not two.
+TEST_F(IdleTest, ATapWithinOneIdleFrameFiresOnce) {
+    dir.Dir("a/b");
+    ASSERT_EQ(chdir((dir / "a/b").c_str()), 0);
+    Open();
+    TimedFrames(KeyScript().Idle(260), [](int frames) {
+        if (frames == 250)
+            Tap(B);
+    });
+    EXPECT_EQ(pauses, (Pauses{{10, 201}, {40, 50}, {10, 9}}));
+    EXPECT_EQ(left().path, dir / "a");
+    EXPECT_EQ(output, "path: " + (dir / "a/b") + "\nchdir: " + (dir / "a") + "\n");
+}
+
+// A press after idle frames repeats as ever: at the press, 300 ms later, then
+// every 20 ms.
+TEST_F(IdleTest, RepeatTimingIsTheSameAfterIdleFrames) {
+    for (int i = 0; i < 40; i++)
+        dir.File("f" + std::to_string(100 + i));
+    Open();
+    std::vector<Uint32> steps; // the clock at each step, from the press
+    int row = 0;
+    TimedFrames(KeyScript().Idle(250).Hold({Down}, 40), [&](int frames) {
+        if (left().cursorRow != row)
+            steps.push_back(ends[frames - 1] - ends[250]);
+        row = left().cursorRow;
+    });
+    ASSERT_EQ(pauses.size(), 3u);
+    EXPECT_EQ(pauses[1].first, 40u);
+    EXPECT_EQ(steps, (std::vector<Uint32>{0, 300, 320, 340, 360, 380}));
+}
+
+// A quit request (a closed window, SIGTERM) ends the browser in the idle
+// frame that it comes in.
+TEST_F(IdleTest, AQuitRequestEndsTheBrowserDuringIdleFrames) {
+    Open();
+    EXPECT_EQ(TimedFrames(KeyScript().Idle(250).Quit().Idle(10)), FrameResult::Quit);
+    EXPECT_EQ(pauses, (Pauses{{10, 201}, {40, 50}}));
 }
 
 } // namespace

@@ -61,6 +61,55 @@ TEST(PollButtons, EveryButtonReadsItsOwnKey) {
     }
 }
 
+// A key that goes down and up between two polls is gone from the key state
+// but not from the event queue: the next poll sees it down, whatever the
+// button's mode, and only that poll. Work that takes a queued press for
+// itself (a copy forgets a B from before it began) leaves none for the poll.
+TEST(PollButtons, AKeyDownSinceTheLastPollIsDownInThisPollAlone) {
+    struct Case {
+        const char* what;
+        Button button;
+        KeyScript script;
+        bool taken;
+        std::vector<int> polls;
+    } cases[] = {
+        {"a tap of an Edge button", B, KeyScript().Idle(4), false, {1}},
+        {"a tap of a Repeat button", Down, KeyScript().Idle(4), false, {1}},
+        {"a tap of a Level button", Start, KeyScript().Idle(4), false, {1}},
+        {"a key-down of a button held", A, KeyScript().Idle().Hold({A}, 3), false, {1}},
+        {"a tap taken from the queue", B, KeyScript().Idle(4), true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedScript play(c.script);
+        std::vector<int> polls;
+        for (int poll = 0; PollsLeft() > 0; poll++) {
+            if (poll == 1) {
+                SDL_Event event = {};
+                for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+                    event.type = type;
+                    for (SDLKey key : {ButtonKeys[c.button], SDLK_q}) {
+                        event.key.keysym.sym = key;
+                        ASSERT_EQ(SDL_PushEvent(&event), 0);
+                    }
+                }
+                if (c.taken) {
+                    QuitRequested();
+                    TakeQueuedPress(c.button);
+                }
+            }
+            PollButtons();
+            for (int b = 0; b < ButtonCount; b++)
+                if (b != c.button) {
+                    EXPECT_EQ(ButtonState.fired[b], 0) << "button " << b << ", poll " << poll;
+                }
+            if (ButtonState.fired[c.button])
+                polls.push_back(poll);
+        }
+        EXPECT_EQ(polls, c.polls);
+    }
+}
+
 TEST(WaitButtonsReleased, WaitsForLevelButtonsAndEmptiesTheEventQueue) {
     ScopedScript play(KeyScript().Hold({Start, Select}, 5).Hold({A}, 3).Idle());
     SDL_Event other = {};
