@@ -87,13 +87,13 @@ void PollButtons() {
         bool down = ButtonState.current[i] != 0;
         bool wasDown = ButtonState.previous[i] != 0;
         switch (ButtonState.mode[i]) {
-        case Edge:
+        case ButtonMode::Edge:
             ButtonState.fired[i] = down && !wasDown;
             break;
-        case Level:
+        case ButtonMode::Level:
             ButtonState.fired[i] = down;
             break;
-        case Repeat:
+        case ButtonMode::Repeat:
             ButtonState.fired[i] = StepRepeat(down, wasDown, ButtonState.repeatCountdown[i]);
             break;
         }

@@ -10,7 +10,7 @@ constexpr int ButtonCount = 12;
 
 // When a button fires: once per press, at the press and then by auto-repeat,
 // or on every poll while held.
-enum ButtonMode : int32_t { Edge = 0, Repeat = 1, Level = 2 };
+enum class ButtonMode : int32_t { Edge, Repeat, Level };
 
 // The device's buttons as SDL keys; the chord keyboard reads the same keys.
 constexpr SDLKey ButtonKeys[ButtonCount] = {
@@ -19,7 +19,9 @@ constexpr SDLKey ButtonKeys[ButtonCount] = {
 };
 
 constexpr ButtonMode ButtonModes[ButtonCount] = {
-    Repeat, Repeat, Repeat, Repeat, Edge, Edge, Edge, Edge, Edge, Edge, Level, Level,
+    ButtonMode::Repeat, ButtonMode::Repeat, ButtonMode::Repeat, ButtonMode::Repeat,
+    ButtonMode::Edge,   ButtonMode::Edge,   ButtonMode::Edge,   ButtonMode::Edge,
+    ButtonMode::Edge,   ButtonMode::Edge,   ButtonMode::Level,  ButtonMode::Level,
 };
 
 constexpr int32_t RepeatDelayPolls = 30; // polls from a press to the first repeat
@@ -43,7 +45,7 @@ struct Buttons {
     int32_t previous[ButtonCount];
     int32_t fired[ButtonCount];
     int32_t repeatCountdown[ButtonCount];
-    int32_t mode[ButtonCount];
+    ButtonMode mode[ButtonCount];
 };
 
 extern Buttons ButtonState;

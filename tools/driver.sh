@@ -32,21 +32,11 @@ driver_failed=0
 
 # The device's buttons as the X key names that SDL reads as their keys.
 button_key() {
-    case $1 in
-    Up) echo Up ;;
-    Down) echo Down ;;
-    Left) echo Left ;;
-    Right) echo Right ;;
-    A) echo Control_L ;;
-    B) echo Alt_L ;;
-    X) echo space ;;
-    Y) echo Shift_L ;;
-    L) echo Tab ;;
-    R) echo BackSpace ;;
-    Start) echo Return ;;
-    Select) echo Escape ;;
-    *) fail "unknown button: $1" ;;
-    esac
+    [ -s "$SCRATCH/buttons" ] || "$TRAVOK_PICTURE_TOOL" --buttons >"$SCRATCH/buttons" ||
+        fail "cannot list the buttons' keys with $TRAVOK_PICTURE_TOOL"
+    driver_key=$(awk -v b="$1" '$1 == b { print $2; exit }' "$SCRATCH/buttons")
+    [ -n "$driver_key" ] || fail "unknown button: $1"
+    echo "$driver_key"
 }
 
 # fail MESSAGE: reports a failed check with what the program printed, and ends.

@@ -5,6 +5,8 @@
 //   keyboard_pictures --check FONT DIR  compares DIR's pictures with fresh ones
 //   keyboard_pictures --chords          prints the chord of every code, for
 //                                       scripts that type on the keyboard
+//   keyboard_pictures --buttons         prints each button's key by its X name,
+//                                       for scripts that press the buttons
 //
 // A layer's background is the 150 x 150 keyboard area with its nine cells
 // centred on the highlight grid: the highlight of cell (c, r) is a 64 x 64
@@ -12,6 +14,7 @@
 // 43r + 32). A cell shows its four codes placed like the face buttons: X top,
 // Y left, B bottom, A right.
 
+#include "input/buttons.h"
 #include "keyboard/chord_keyboard.h"
 #include "keyboard/key_table.h"
 #include "screen/display.h"
@@ -295,7 +298,7 @@ bool ReadPng(const std::string& path, Picture& p) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: keyboard_pictures [--check] FONT DIR | --chords\n");
+    fprintf(stderr, "usage: keyboard_pictures [--check] FONT DIR | --chords | --buttons\n");
     return 2;
 }
 
@@ -323,9 +326,59 @@ void PrintChords() {
                 }
 }
 
+// The X key names of the keys the buttons read, as xdotool takes them.
+const char* XKeyName(SDLKey key) {
+    switch (key) {
+    case SDLK_UP:
+        return "Up";
+    case SDLK_DOWN:
+        return "Down";
+    case SDLK_LEFT:
+        return "Left";
+    case SDLK_RIGHT:
+        return "Right";
+    case SDLK_LCTRL:
+        return "Control_L";
+    case SDLK_LALT:
+        return "Alt_L";
+    case SDLK_SPACE:
+        return "space";
+    case SDLK_LSHIFT:
+        return "Shift_L";
+    case SDLK_TAB:
+        return "Tab";
+    case SDLK_BACKSPACE:
+        return "BackSpace";
+    case SDLK_RETURN:
+        return "Return";
+    case SDLK_ESCAPE:
+        return "Escape";
+    default:
+        return nullptr;
+    }
+}
+
+// One line for each button, in the order of Button: "BUTTON XKEY", from
+// ButtonKeys. Fails for a key without an X name here.
+bool PrintButtons() {
+    const char* const names[ButtonCount] = {"Up", "Down", "Left", "Right", "A",     "B",
+                                            "X",  "Y",    "L",    "R",     "Start", "Select"};
+    for (int b = 0; b < ButtonCount; b++) {
+        const char* key = XKeyName(ButtonKeys[b]);
+        if (!key) {
+            fprintf(stderr, "keyboard_pictures: no X name for the key of %s\n", names[b]);
+            return false;
+        }
+        printf("%s %s\n", names[b], key);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && strcmp(argv[1], "--buttons") == 0)
+        return PrintButtons() ? 0 : 1;
     if (argc == 2 && strcmp(argv[1], "--chords") == 0) {
         PrintChords();
         return 0;

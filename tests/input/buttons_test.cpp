@@ -50,14 +50,12 @@ TEST(PollButtons, ButtonsPressedTogetherAllFire) {
 }
 
 TEST(PollButtons, EveryButtonReadsItsOwnKey) {
-    const SDLKey keys[ButtonCount] = {SDLK_UP,    SDLK_DOWN,      SDLK_LEFT,   SDLK_RIGHT,
-                                      SDLK_LCTRL, SDLK_LALT,      SDLK_SPACE,  SDLK_LSHIFT,
-                                      SDLK_TAB,   SDLK_BACKSPACE, SDLK_RETURN, SDLK_ESCAPE};
     for (int b = 0; b < ButtonCount; b++) {
         ScopedScript play(KeyScript().Hold({static_cast<Button>(b)}));
         PollButtons();
-        EXPECT_EQ(ButtonState.current[b], 1) << "button " << b;
-        EXPECT_EQ(ButtonKeys[b], keys[b]) << "button " << b;
+        for (int other = 0; other < ButtonCount; other++)
+            EXPECT_EQ(ButtonState.current[other], other == b ? 1 : 0)
+                << "button " << other << " with button " << b << " held";
     }
 }
 
