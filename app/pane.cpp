@@ -3,6 +3,7 @@
 #include "dialogs/message.h"
 #include "fileops/commands.h"
 #include "fs/listing.h"
+#include "fs/paths.h"
 #include "screen/display.h"
 #include "screen/row_cache.h"
 
@@ -74,9 +75,7 @@ std::string ParentOf(const std::string& path) {
 // The pane's path is absolute and free of links and of "." and "..", as is
 // every directory listed in it, so the path is the one getcwd would give.
 std::string Below(const std::string& path, const char* entry) {
-    std::string name = entry;
-    while (!name.empty() && name.back() == '/')
-        name.pop_back();
+    std::string name = EntryName(entry);
     if (name == "..")
         return ParentOf(path);
     return path == "/" ? "/" + name : path + "/" + name;

@@ -9,7 +9,7 @@ Failure CheckNameFree(const std::string& destinationDirectory, const std::string
     if (!JoinPath(destination, destinationDirectory, name))
         return Fail(FailureKind::PathTooLong, destinationDirectory, name);
     struct stat st;
-    if (lstat(StatusPath(destination).c_str(), &st) == 0)
+    if (lstat(EntryName(destination).c_str(), &st) == 0)
         return Fail(FailureKind::Exists, destination);
     return {};
 }

@@ -575,7 +575,7 @@ Failure CopyPlanned(const std::string& destinationDirectory, const std::string& 
         return WalkFailure(destinationDirectory, errno);
     std::string destination = destinationDirectory + "/" + name;
     std::string source = sourceDirectory + "/" + name;
-    std::string top = StatusPath(name);
+    std::string top = EntryName(name);
     struct stat st;
     if (IsThere(into.get(), top))
         return Fail(FailureKind::Exists, destination);

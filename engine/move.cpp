@@ -69,7 +69,7 @@ Failure RemoveCopied(const std::string& sourceDirectory, const std::string& name
                        if (StillAsCopied(copied, path, st))
                            return true;
                        if (left.empty())
-                           left = path == StatusPath(name) ? sourceDirectory + "/" + name : path;
+                           left = path == EntryName(name) ? sourceDirectory + "/" + name : path;
                        return false;
                    });
     // The walk stops at a failure: what was left before it came first.
@@ -90,7 +90,7 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
     struct stat st;
     if (!JoinPath(source, sourceDirectory, name))
         return Fail(FailureKind::PathTooLong, sourceDirectory, name);
-    if (lstat(StatusPath(source).c_str(), &st) != 0)
+    if (lstat(EntryName(source).c_str(), &st) != 0)
         return Fail(FailureKind::Status, source, "", errno);
     if (RenameWithoutReplacing(source.c_str(), destination.c_str()) != 0) {
         if (errno == EEXIST || errno == ENOTEMPTY)

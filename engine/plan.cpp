@@ -68,7 +68,7 @@ bool FatCannotHold(const std::string& name) {
 
 // Names in FAT's sense: ASCII letters without their case.
 std::string Folded(const char* name) {
-    std::string folded = StatusPath(name);
+    std::string folded = EntryName(name);
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
@@ -149,7 +149,7 @@ class PlanVisitor : public TreeVisitor {
             return Fail(FailureKind::NameNotForFat, PathBelow(levels, entry.name));
         if (size_t earlier = clashes.back()[entry.index]; earlier != NoClash)
             return Fail(FailureKind::CaseClashOnFat, PathBelow(levels, entry.name),
-                        StatusPath(levels.back().entries[earlier]));
+                        EntryName(levels.back().entries[earlier]));
         if (entry.statusError != 0) {
             checking = false;
             return {};
@@ -207,7 +207,7 @@ Failure PlanEntry(int from, const std::string& top, const struct stat& st, unsig
 SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
                       unsigned long long unit, const Observer& observer) {
     CopyPlan plan;
-    Failure failure = PlanEntry(from, StatusPath(name), st, unit, nullptr, observer, plan);
+    Failure failure = PlanEntry(from, EntryName(name), st, unit, nullptr, observer, plan);
     return {plan.needed, failure.kind == FailureKind::Stopped};
 }
 
@@ -231,7 +231,7 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
     } else {
         for (const std::string& name : names) {
             struct stat st;
-            if (fstatat(into.get(), StatusPath(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            if (fstatat(into.get(), EntryName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 return Fail(FailureKind::Exists, destinationDirectory + "/" + name);
         }
     }
@@ -245,7 +245,7 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
         return WalkFailure(destinationDirectory, errno);
     std::vector<std::pair<std::string, struct stat>> directories;
     for (const std::string& name : names) {
-        std::string top = StatusPath(name);
+        std::string top = EntryName(name);
         struct stat st;
         if (options.moving && fstatat(from.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_dev == target.st_dev)

@@ -137,7 +137,7 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
     if (!base)
         return WalkFailure(directory, errno);
     std::string full = directory + "/" + name;
-    std::string top = StatusPath(name);
+    std::string top = EntryName(name);
     struct stat st;
     if (fstatat(base.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Fail(FailureKind::Status, full, "", errno);

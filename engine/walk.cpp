@@ -172,7 +172,7 @@ Failure WalkTree(const WalkPlace& place, TreeVisitor& visitor, const Observer& o
             continue;
         if (!GoOn(observer))
             return Fail(FailureKind::Stopped, place.stopPath);
-        entry.name = StatusPath(entry.listed);
+        entry.name = EntryName(entry.listed);
         int at = here.fd.get();
         if (fstatat(at, entry.name.c_str(), &entry.st, place.follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
             entry.statusError = errno;

@@ -13,7 +13,7 @@ bool JoinPath(std::string& path, const std::string& directory, const std::string
     return true;
 }
 
-std::string StatusPath(const std::string& path) {
+std::string EntryName(const std::string& path) {
     size_t end = path.size();
     while (end > 1 && path[end - 1] == '/')
         end--;

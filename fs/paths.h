@@ -8,11 +8,11 @@
 // returns false then, and the caller says "path too long".
 bool JoinPath(std::string& path, const std::string& directory, const std::string& name);
 
-// The path to ask the file system about a listed entry: without the slash a
-// directory's name ends in. A trailing slash makes the kernel follow a
-// symbolic link even for lstat, so a link swapped in for a directory would
-// be taken for the directory it names.
-std::string StatusPath(const std::string& path);
+// A listed entry's name (or a path) without the slash a directory's name
+// ends in: the name to show, to join and to ask the file system about. A
+// trailing slash makes the kernel follow a symbolic link even for lstat, so a
+// link swapped in for a directory would be taken for the directory it names.
+std::string EntryName(const std::string& path);
 
 // Fills buffer with the last component of path, without trailing slashes;
 // empty for an empty path or one of slashes only. Ends the program with

@@ -78,9 +78,7 @@ Relist MakeDirectory(const std::string& directory) {
 Relist RenameSelected(const std::string& directory, const std::string& entry) {
     if (!MayActOn(entry))
         return Relist::Nothing;
-    std::string old = entry;
-    if (old.back() == '/')
-        old.pop_back();
+    std::string old = EntryName(entry);
 
     std::string name = AskName("rename", old.c_str());
     bool inPane = chdir(directory.c_str()) == 0;

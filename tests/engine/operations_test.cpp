@@ -288,7 +288,7 @@ TEST(MoveTree, AcrossFileSystemsRemovesOnlyWhatItCopied) {
             EXPECT_EQ(failure.error, 0);
         }
         EXPECT_EQ(TreeBelow(from), c.source);
-        EXPECT_TRUE(Exists(fs / StatusPath(c.name)));
+        EXPECT_TRUE(Exists(fs / EntryName(c.name)));
     }
 }
 

@@ -71,7 +71,7 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
             watched = true;
             int working = 0;
             for (const std::string& there : NamesIn(dir / "to"))
-                working += IsWorkingNameOf(there, StatusPath(name));
+                working += IsWorkingNameOf(there, EntryName(name));
             EXPECT_EQ(working, 1);
             EXPECT_FALSE(Exists(final));
         };
@@ -169,7 +169,7 @@ TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
         bool done = false;
         for (int at = 1; !done && at < 60; at++) {
             SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(at));
-            std::string into = dir / ("into-" + std::to_string(at) + StatusPath(c.name));
+            std::string into = dir / ("into-" + std::to_string(at) + EntryName(c.name));
             ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
             pid_t child = fork();
             ASSERT_GE(child, 0);
@@ -184,7 +184,7 @@ TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
             waitpid(child, &status, 0);
             done = WIFEXITED(status);
             EXPECT_TRUE(!done || WEXITSTATUS(status) == 0);
-            std::string final = into + "/" + StatusPath(c.name);
+            std::string final = into + "/" + EntryName(c.name);
             if (Exists(final)) {
                 EXPECT_TRUE(c.whole(final)) << "not whole under its final name";
                 continue;
@@ -193,7 +193,7 @@ TEST(PowerCut, AKillBetweenTheCallsOfTheFallbackRenameLeavesNoEmptyName) {
             Failure again = CopyTree(into, dir.Path(), c.name, Observer());
             EXPECT_FALSE(Failed(again)) << again.path;
             EXPECT_TRUE(c.whole(final));
-            EXPECT_EQ(NamesIn(into), std::vector<std::string>{StatusPath(c.name)});
+            EXPECT_EQ(NamesIn(into), std::vector<std::string>{EntryName(c.name)});
         }
         EXPECT_TRUE(done) << "never ran to its end";
     }
@@ -235,7 +235,7 @@ void KillAtRandomMoments(const ScratchDir& dir, const std::string& name,
         int status;
         waitpid(child, &status, 0);
 
-        std::string final = into + "/" + StatusPath(name);
+        std::string final = into + "/" + EntryName(name);
         if (Exists(final)) {
             EXPECT_TRUE(equal(final)) << "incomplete under its final name";
             continue;
@@ -244,7 +244,7 @@ void KillAtRandomMoments(const ScratchDir& dir, const std::string& name,
         Failure failure = CopyTree(into, dir.Path(), name, Observer());
         EXPECT_FALSE(Failed(failure)) << failure.path;
         EXPECT_TRUE(equal(final));
-        EXPECT_EQ(NamesIn(into), std::vector<std::string>{StatusPath(name)});
+        EXPECT_EQ(NamesIn(into), std::vector<std::string>{EntryName(name)});
     }
     EXPECT_GT(cut, 0) << "no kill came before the copy was done";
 }
