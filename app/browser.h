@@ -26,6 +26,10 @@ struct Browser {
     // a frame draws only what differs from it.
     PanePicture shown[2];
     bool panesShown = false;
+    // The initial a jump reached, shown large over the focused pane while
+    // Select stays held after it; empty when there is none to show.
+    std::string initial;
+    SDL_Rect shownBox = {0, 0, 0, 0}; // the initial's box on the screen; w 0: none
 };
 
 enum class FrameResult { Continue, Quit };
@@ -34,8 +38,10 @@ enum class FrameResult { Continue, Quit };
 // directory that cannot be listed ends the program with status 1.
 void StartBrowser(Browser& browser);
 
-// One frame: delay, event, poll, quit test, cursor and focus moves, the
-// commands in their order, redraw, help bar, flip.
+// One frame: delay, event, poll, quit test, cursor moves and jumps, focus
+// moves, the commands in their order, redraw, help bar, flip. With Select
+// held, Down and Up jump to the next run of initials and back (JumpDown,
+// JumpUp) instead of stepping.
 FrameResult RunFrame(Browser& browser);
 
 // The end of a frame; `changed`: a command ran. When RedrawPending is set,
@@ -60,7 +66,8 @@ inline Pane& OtherPane(Browser& browser) {
 // Lists again the panes a command changed, the other pane first.
 void ApplyRelist(Browser& browser, Relist relist);
 
-// Clears the screen and draws both panes.
+// Clears the screen and draws both panes, with the initial's box if a jump
+// shows one.
 void DrawPanes(const Browser& browser);
 void DrawHelpBar(HelpBar& bar, bool selectHeld);
 // Where the help bar is drawn (after its first drawing).

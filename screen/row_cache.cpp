@@ -1,5 +1,7 @@
 #include "screen/row_cache.h"
 
+#include "screen/text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -48,7 +50,7 @@ void DropLeastRecent() {
 } // namespace
 
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y,
-                int width, int height) {
+                int width, int height, Cut cut) {
     if (!*text || width <= 0 || height <= 0)
         return;
     // One key buffer for every lookup: a hit allocates nothing.
@@ -59,11 +61,15 @@ void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, in
     AppendBytes(key, colours);
     AppendBytes(key, width);
     AppendBytes(key, height);
+    AppendBytes(key, cut);
     key.append(text);
 
     auto found = Rows.find(key);
     if (found == Rows.end()) {
-        Surface kept = Keep(RenderShaded(font, text, fg, bg), width, height);
+        Surface rendered = RenderShaded(font, text, fg, bg);
+        if (cut == Cut::KeepEnds && rendered && rendered->w > width)
+            rendered = RenderShaded(font, FitName(font, text, width).c_str(), fg, bg);
+        Surface kept = Keep(rendered, width, height);
         if (static_cast<int>(Rows.size()) >= RowCacheSize)
             DropLeastRecent();
         found = Rows.emplace(key, KeptRow{std::move(kept), 0}).first;

@@ -323,8 +323,9 @@ TEST_F(BrowserTest, DrawsFocusCursorAndRowColours) {
     EXPECT_EQ(PixelAt(163, 3), OnScreen(Grey));
     EXPECT_EQ(PixelAt(163, rowY), OnScreen(Blue));
     EXPECT_EQ(PixelAt(163, rowY + LineHeight + 1), OnScreen(Grey));
-    // Rows are cut at 155 pixels; the long row of the left pane stops before the right pane.
-    EXPECT_TRUE(AnyPixel(2 + 150, rowY + LineHeight + 1, 5, LineHeight, Red));
+    // Rows are at most 155 pixels wide: the long name, cut to "…" and its end,
+    // fills its row nearly to there and stops before the right pane.
+    EXPECT_TRUE(AnyPixel(2 + 135, rowY + LineHeight + 1, 20, LineHeight, Red));
     EXPECT_TRUE(AllPixels(2 + 155, rowY + LineHeight + 1, 6, LineHeight, Black));
 }
 
