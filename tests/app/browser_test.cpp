@@ -419,9 +419,21 @@ TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
     dir.Dir(longName + "/inner");
     for (int i = 0; i < 40; i++)
         dir.File("f" + std::to_string(i));
+    for (const char* f : {"a1", "b1", "z1", "Street Fighter 1 (USA, Europe) (Rev 1).c"})
+        dir.File(f);
     Open();
     KeyScript script;
     script.Idle(2)
+        .Hold({Select})
+        .Hold({Select, Down}, 36) // jumps, the initial's box moving with them
+        .Hold({Select}, 2)
+        .Hold({Select, Up})
+        .Hold({Select})
+        .Idle()
+        .Hold({Select})
+        .Hold({Select, Down})
+        .Hold({Select, R}) // a page takes the box away
+        .Idle()
         .Hold({Down}, 45)
         .Hold({Start}, 3)
         .Press({Select})
