@@ -258,21 +258,23 @@ FrameResult RunFrame(Browser& browser) {
 
     // With Select held, Down and Up jump by initial, repeating as they step.
     bool select = fired[Select];
-    std::string initial = browser.initial;
+    bool jumped = false;
     if (fired[Down]) {
         if (!select)
             MoveDown(FocusedPane(browser));
-        else if (JumpDown(FocusedPane(browser)))
-            initial = InitialOf(SelectedEntry(FocusedPane(browser)));
+        else
+            jumped = JumpDown(FocusedPane(browser)) || jumped;
         RedrawPending = true;
     }
     if (fired[Up]) {
         if (!select)
             MoveUp(FocusedPane(browser));
-        else if (JumpUp(FocusedPane(browser)))
-            initial = InitialOf(SelectedEntry(FocusedPane(browser)));
+        else
+            jumped = JumpUp(FocusedPane(browser)) || jumped;
         RedrawPending = true;
     }
+    if (jumped)
+        browser.initial = InitialOf(SelectedEntry(FocusedPane(browser)));
     if (fired[Right] && browser.focusedPane == 0) {
         browser.focusedPane = 1;
         RedrawPending = true;
@@ -294,10 +296,8 @@ FrameResult RunFrame(Browser& browser) {
     // The initial shows only while Select stays held after a jump, and only
     // as long as nothing but jumps moved the cursor or the focus.
     bool commands = fired[A] || fired[B] || fired[X] || fired[Y];
-    if (!select || paged || fired[Left] || fired[Right] || commands)
-        initial.clear();
-    if (initial != browser.initial) {
-        browser.initial = initial;
+    if (!browser.initial.empty() && (!select || paged || fired[Left] || fired[Right] || commands)) {
+        browser.initial.clear();
         RedrawPending = true;
     }
     if ((fired[L] || fired[R]) && !select)

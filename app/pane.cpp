@@ -4,7 +4,6 @@
 #include "fileops/commands.h"
 #include "screen/display.h"
 #include "screen/row_cache.h"
-#include "screen/text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,8 +276,8 @@ Bar BarOf(const Pane& pane) {
 }
 
 void DrawPaneTitle(const Pane& pane, int x, bool focused) {
-    std::string title = FitTitle(MainFont, pane.path, "", RowWidth);
-    DrawShaded(MainFont, title.c_str(), Blue, focused ? White : Grey, x, 3, RowWidth, LineHeight);
+    DrawShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey, x, 3, RowWidth,
+               LineHeight, Cut::KeepEnd);
 }
 
 void DrawPane(const Pane& pane, int x, bool focused) {

@@ -67,8 +67,11 @@ void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, in
     auto found = Rows.find(key);
     if (found == Rows.end()) {
         Surface rendered = RenderShaded(font, text, fg, bg);
-        if (cut == Cut::KeepEnds && rendered && rendered->w > width)
-            rendered = RenderShaded(font, FitName(font, text, width).c_str(), fg, bg);
+        if (cut != Cut::Right && rendered && rendered->w > width) {
+            std::string shown =
+                cut == Cut::KeepEnds ? FitName(font, text, width) : FitTitle(font, text, "", width);
+            rendered = RenderShaded(font, shown.c_str(), fg, bg);
+        }
         Surface kept = Keep(rendered, width, height);
         if (static_cast<int>(Rows.size()) >= RowCacheSize)
             DropLeastRecent();

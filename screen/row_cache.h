@@ -11,9 +11,10 @@
 
 constexpr int RowCacheSize = 128;
 
-// How a text wider than its place is cut: at the place's right edge, or to
-// its start, "…" and its end (FitName), so that a name keeps its extension.
-enum class Cut { Right, KeepEnds };
+// How a text wider than its place is cut: at the place's right edge; to its
+// start, "…" and its end (FitName), so that a name keeps its extension; or to
+// "…" and its end (FitTitle), so that a path shows its last folder.
+enum class Cut { Right, KeepEnds, KeepEnd };
 
 // Draws exactly what BlitText(RenderShaded(font, shown, fg, bg), x, y, width,
 // height) draws, where shown is the text cut as asked, rendering it only when
