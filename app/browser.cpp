@@ -92,7 +92,7 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
         RedrawChangedRows(browser.panes[i], PaneX[i], browser.focusedPane == i, browser.shown[i],
                           updated);
     if (titles) {
-        // A long left title runs under the right one: both are drawn again, in order.
+        // Both titles share one band: cleared, and both drawn again.
         SDL_Rect band = {0, 3, ScreenWidth, static_cast<Uint16>(LineHeight)};
         SDL_FillRect(Screen, &band, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
         for (int i = 0; i < 2; i++) {
@@ -128,8 +128,7 @@ void RedrawUnderBox(Browser& browser, std::vector<SDL_Rect>& updated) {
     if (shown.w > 0 && moved) {
         SDL_Rect r = shown;
         SDL_FillRect(Screen, &r, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
-        for (PanePicture& picture : browser.shown)
-            ForgetRows(picture, shown.y, shown.h);
+        ForgetRows(browser.shown[shown.x < PaneX[1] ? 0 : 1], shown.y, shown.h);
         updated.push_back(shown);
     }
     size_t before = updated.size();
@@ -258,45 +257,45 @@ FrameResult RunFrame(Browser& browser) {
 
     // With Select held, Down and Up jump by initial, repeating as they step.
     bool select = fired[Select];
-    bool jumped = false;
     if (fired[Down]) {
         if (!select)
             MoveDown(FocusedPane(browser));
-        else
-            jumped = JumpDown(FocusedPane(browser)) || jumped;
+        else if (JumpDown(FocusedPane(browser)))
+            browser.initial = InitialOf(SelectedEntry(FocusedPane(browser)));
         RedrawPending = true;
     }
     if (fired[Up]) {
         if (!select)
             MoveUp(FocusedPane(browser));
-        else
-            jumped = JumpUp(FocusedPane(browser)) || jumped;
+        else if (JumpUp(FocusedPane(browser)))
+            browser.initial = InitialOf(SelectedEntry(FocusedPane(browser)));
         RedrawPending = true;
     }
-    if (jumped)
-        browser.initial = InitialOf(SelectedEntry(FocusedPane(browser)));
+    // The initial shows only while Select stays held after a jump, and only
+    // as long as nothing but jumps moved the cursor or the focus.
     if (fired[Right] && browser.focusedPane == 0) {
         browser.focusedPane = 1;
+        browser.initial.clear();
         RedrawPending = true;
     }
     if (fired[Left] && browser.focusedPane == 1) {
         browser.focusedPane = 0;
+        browser.initial.clear();
         RedrawPending = true;
     }
     // Paging follows R and L held with Select, frame by frame.
-    bool paged = false;
     if (RepeatFires(browser.pageUp, select && ButtonState.current[L])) {
         PageUp(FocusedPane(browser));
-        paged = RedrawPending = true;
+        browser.initial.clear();
+        RedrawPending = true;
     }
     if (RepeatFires(browser.pageDown, select && ButtonState.current[R])) {
         PageDown(FocusedPane(browser));
-        paged = RedrawPending = true;
+        browser.initial.clear();
+        RedrawPending = true;
     }
-    // The initial shows only while Select stays held after a jump, and only
-    // as long as nothing but jumps moved the cursor or the focus.
-    bool commands = fired[A] || fired[B] || fired[X] || fired[Y];
-    if (!browser.initial.empty() && (!select || paged || fired[Left] || fired[Right] || commands)) {
+    if (!browser.initial.empty() &&
+        (!select || fired[Left] || fired[Right] || fired[A] || fired[B] || fired[X] || fired[Y])) {
         browser.initial.clear();
         RedrawPending = true;
     }
@@ -312,7 +311,7 @@ FrameResult RunFrame(Browser& browser) {
     if (QuitRequested())
         return FrameResult::Quit;
     // A command may have drawn and put back a popup, or drawn a progress bar.
-    ShowFrame(browser, commands);
+    ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
     return FrameResult::Continue;
 }
 

@@ -415,7 +415,7 @@ TEST_F(BrowserTest, FramesThatChangeNothingLeaveTheScreenAlone) {
 // panes and the help bar afresh gives.
 TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
     dir.Dir("sub/inner");
-    std::string longName(40, 't'); // its path as a title runs into the other pane's
+    std::string longName(40, 't'); // its path as a title is cut to "…" and its end
     dir.Dir(longName + "/inner");
     for (int i = 0; i < 40; i++)
         dir.File("f" + std::to_string(i));
