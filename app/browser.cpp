@@ -1,5 +1,6 @@
 #include "app/browser.h"
 
+#include "app/jump.h"
 #include "app/launch.h"
 #include "dialogs/info.h"
 #include "fileops/commands.h"
@@ -91,7 +92,7 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
         RedrawChangedRows(browser.panes[i], PaneX[i], browser.focusedPane == i, browser.shown[i],
                           updated);
     if (titles) {
-        // A long left title runs under the right one: both are drawn again, in order.
+        // Both titles share one band: cleared, and both drawn again.
         SDL_Rect band = {0, 3, ScreenWidth, static_cast<Uint16>(LineHeight)};
         SDL_FillRect(Screen, &band, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
         for (int i = 0; i < 2; i++) {
@@ -104,6 +105,42 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
 
 bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool SamePlace(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+// Where the initial's box is wanted now; w 0: nowhere.
+SDL_Rect WantedBox(const Browser& browser) {
+    if (browser.initial.empty())
+        return {0, 0, 0, 0};
+    return InitialBoxPlace(browser.panes[browser.focusedPane], PaneX[browser.focusedPane]);
+}
+
+// The rows of both panes that differ from what the screen shows, under the
+// initial's box: a box that goes or moves is cleared and the rows it covered
+// drawn again; the box wanted is drawn over whatever was drawn under it.
+void RedrawUnderBox(Browser& browser, std::vector<SDL_Rect>& updated) {
+    SDL_Rect wanted = WantedBox(browser);
+    SDL_Rect& shown = browser.shownBox;
+    bool moved = !SamePlace(shown, wanted);
+    if (shown.w > 0 && moved) {
+        SDL_Rect r = shown;
+        SDL_FillRect(Screen, &r, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
+        ForgetRows(browser.shown[shown.x < PaneX[1] ? 0 : 1], shown.y, shown.h);
+        updated.push_back(shown);
+    }
+    size_t before = updated.size();
+    RedrawChangedPanes(browser, updated);
+    bool covered = moved;
+    for (size_t i = before; i < updated.size(); i++)
+        covered = covered || Overlap(updated[i], wanted);
+    if (wanted.w > 0 && covered) {
+        DrawInitialBox(wanted, browser.initial);
+        updated.push_back(wanted);
+    }
+    shown = wanted;
 }
 
 // The part of the rectangle on the screen: SDL_UpdateRects takes nothing else.
@@ -122,9 +159,10 @@ void DrawFrame(Browser& browser, bool changed, bool select) {
         DrawPanes(browser);
         for (int i = 0; i < 2; i++)
             browser.shown[i] = PictureOf(browser.panes[i], browser.focusedPane == i);
+        browser.shownBox = WantedBox(browser);
         browser.panesShown = true;
     } else if (RedrawPending) {
-        RedrawChangedPanes(browser, updated);
+        RedrawUnderBox(browser, updated);
     }
     RedrawPending = false;
 
@@ -172,6 +210,8 @@ void DrawPanes(const Browser& browser) {
     ClearScreen(Black);
     for (int i = 0; i < 2; i++)
         DrawPane(browser.panes[i], PaneX[i], browser.focusedPane == i);
+    if (!browser.initial.empty())
+        DrawInitialBox(WantedBox(browser), browser.initial);
 }
 
 void DrawHelpBar(HelpBar& bar, bool selectHeld) {
@@ -229,30 +269,48 @@ FrameResult RunFrame(Browser& browser) {
     if (fired[Start] && fired[Select])
         return FrameResult::Quit;
 
+    // With Select held, Down and Up jump by initial, repeating as they step.
+    bool select = fired[Select];
     if (fired[Down]) {
-        MoveDown(FocusedPane(browser));
+        if (!select)
+            MoveDown(FocusedPane(browser));
+        else if (JumpDown(FocusedPane(browser)))
+            browser.initial = InitialOf(SelectedEntry(FocusedPane(browser)));
         RedrawPending = true;
     }
     if (fired[Up]) {
-        MoveUp(FocusedPane(browser));
+        if (!select)
+            MoveUp(FocusedPane(browser));
+        else if (JumpUp(FocusedPane(browser)))
+            browser.initial = InitialOf(SelectedEntry(FocusedPane(browser)));
         RedrawPending = true;
     }
+    // The initial shows only while Select stays held after a jump, and only
+    // as long as nothing but jumps moved the cursor or the focus.
     if (fired[Right] && browser.focusedPane == 0) {
         browser.focusedPane = 1;
+        browser.initial.clear();
         RedrawPending = true;
     }
     if (fired[Left] && browser.focusedPane == 1) {
         browser.focusedPane = 0;
+        browser.initial.clear();
         RedrawPending = true;
     }
     // Paging follows R and L held with Select, frame by frame.
-    bool select = fired[Select];
     if (RepeatFires(browser.pageUp, select && ButtonState.current[L])) {
         PageUp(FocusedPane(browser));
+        browser.initial.clear();
         RedrawPending = true;
     }
     if (RepeatFires(browser.pageDown, select && ButtonState.current[R])) {
         PageDown(FocusedPane(browser));
+        browser.initial.clear();
+        RedrawPending = true;
+    }
+    if (!browser.initial.empty() &&
+        (!select || fired[Left] || fired[Right] || fired[A] || fired[B] || fired[X] || fired[Y])) {
+        browser.initial.clear();
         RedrawPending = true;
     }
     if ((fired[L] || fired[R]) && !select)

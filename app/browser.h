@@ -29,6 +29,10 @@ struct Browser {
     bool panesShown = false;
     // ReadClock at the end of the latest frame that had something to do.
     Uint32 busyAt = 0;
+    // The initial a jump reached, shown large over the focused pane while
+    // Select stays held after it; empty when there is none to show.
+    std::string initial;
+    SDL_Rect shownBox = {0, 0, 0, 0}; // the initial's box on the screen; w 0: none
 };
 
 // A frame waits FramePause milliseconds before its poll, or IdlePause once
@@ -46,8 +50,11 @@ enum class FrameResult { Continue, Quit };
 // directory that cannot be listed ends the program with status 1.
 void StartBrowser(Browser& browser);
 
-// One frame: delay, one pump of the events, quit test, poll, cursor and focus
-// moves, the commands in their order, redraw, help bar, flip.
+// One frame: delay, one pump of the events, quit test, poll, cursor moves and
+// jumps, focus moves, the commands in their order, redraw, help bar, flip.
+// With Select
+// held, Down and Up jump to the next run of initials and back (JumpDown,
+// JumpUp) instead of stepping.
 FrameResult RunFrame(Browser& browser);
 
 // The end of a frame; `changed`: a command ran. When RedrawPending is set,
@@ -73,7 +80,8 @@ inline Pane& OtherPane(Browser& browser) {
 // Lists again the panes a command changed, the other pane first.
 void ApplyRelist(Browser& browser, Relist relist);
 
-// Clears the screen and draws both panes.
+// Clears the screen and draws both panes, with the initial's box if a jump
+// shows one.
 void DrawPanes(const Browser& browser);
 void DrawHelpBar(HelpBar& bar, bool selectHeld);
 // Where the help bar is drawn (after its first drawing).

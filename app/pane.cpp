@@ -28,10 +28,6 @@ const char* const MarkSign = "+ ";
 const SDL_Color MarkInk = {176, 0, 0, 0};
 const SDL_Color MarkOnCursor = {255, 255, 0, 0};
 
-int RowY(int k) {
-    return 3 + (k + 1) * (LineHeight + 1);
-}
-
 int ShownRows(const Pane& pane) {
     return std::min(pane.entryCount - 1, VisibleRows) + 1;
 }
@@ -46,8 +42,29 @@ std::string RowText(const Pane& pane, int k) {
 void DrawRow(const Pane& pane, int x, bool focused, int k) {
     int index = pane.topIndex + k;
     RowLook look = LookOfRow(IsMarked(pane, index), k == pane.cursorRow, focused);
-    DrawShaded(MainFont, RowText(pane, k).c_str(), look.ink, look.paper, x, RowY(k), RowWidth,
-               LineHeight);
+    DrawShaded(MainFont, RowText(pane, k).c_str(), look.ink, look.paper, x, RowY(k),
+               NameWidth(pane), LineHeight, Cut::KeepEnds);
+}
+
+void Fill(const SDL_Rect& place, SDL_Color colour) {
+    SDL_Rect r = place;
+    SDL_FillRect(Screen, &r, SDL_MapRGB(Screen->format, colour.r, colour.g, colour.b));
+}
+
+// The bar's column over the whole height of the rows, and the bar in it.
+SDL_Rect BarColumn(int x) {
+    return {static_cast<Sint16>(x + RowWidth - PositionBarWidth), static_cast<Sint16>(RowY(0)),
+            PositionBarWidth, static_cast<Uint16>(RowY(VisibleRows) + LineHeight - RowY(0))};
+}
+
+void DrawBar(const Pane& pane, int x, bool focused) {
+    Bar bar = BarOf(pane);
+    if (bar.length == 0)
+        return;
+    SDL_Rect place = BarColumn(x);
+    place.y = static_cast<Sint16>(place.y + bar.place);
+    place.h = static_cast<Uint16>(bar.length);
+    Fill(place, focused ? White : Grey);
 }
 
 // A pane's directory can vanish under it: another command removed or renamed
@@ -148,6 +165,13 @@ std::string SelectedName(const Pane& pane) {
     return entry ? entry : std::string();
 }
 
+void PlaceEntry(Pane& pane, int index) {
+    if (index < 0 || index >= pane.entryCount)
+        return;
+    pane.topIndex = std::min(index, std::max(0, pane.entryCount - (VisibleRows + 1)));
+    pane.cursorRow = index - pane.topIndex;
+}
+
 void MoveDown(Pane& pane) {
     if (pane.cursorRow < VisibleRows) {
         if (pane.cursorRow < pane.entryCount - 1)
@@ -227,14 +251,40 @@ void GoToParent(Pane& pane) {
     ChangeDirectory(pane, here == pane.path ? ParentOf(here) : here);
 }
 
+int RowY(int k) {
+    return 3 + (k + 1) * (LineHeight + 1);
+}
+
+int NameWidth(const Pane& pane) {
+    return BarOf(pane).length > 0 ? RowWidth - PositionBarWidth - 1 : RowWidth;
+}
+
+Bar BarOf(const Pane& pane) {
+    Bar bar;
+    int rows = VisibleRows + 1;
+    if (pane.entryCount <= rows)
+        return bar;
+    int height = RowY(VisibleRows) + LineHeight - RowY(0);
+    long long window = static_cast<long long>(height) * rows; // times rows ÷ entries
+    bar.length = std::max(4, static_cast<int>(window / pane.entryCount));
+    bar.place = static_cast<int>(window * pane.topIndex / rows / pane.entryCount);
+    // The last window's bar ends with the rows, where truncation or the
+    // least length would leave it short of them or past them.
+    if (bar.place + bar.length > height || pane.topIndex + rows >= pane.entryCount)
+        bar.place = height - bar.length;
+    return bar;
+}
+
 void DrawPaneTitle(const Pane& pane, int x, bool focused) {
-    DrawShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey, x, 3);
+    DrawShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey, x, 3, RowWidth,
+               LineHeight, Cut::KeepEnd);
 }
 
 void DrawPane(const Pane& pane, int x, bool focused) {
     DrawPaneTitle(pane, x, focused);
     for (int k = 0; k < ShownRows(pane); k++)
         DrawRow(pane, x, focused, k);
+    DrawBar(pane, x, focused);
 }
 
 PanePicture PictureOf(const Pane& pane, bool focused) {
@@ -244,12 +294,32 @@ PanePicture PictureOf(const Pane& pane, bool focused) {
     picture.cursorRow = pane.cursorRow;
     for (int k = 0; k < ShownRows(pane); k++)
         picture.rows.push_back(RowText(pane, k));
+    picture.nameWidth = NameWidth(pane);
+    picture.bar = BarOf(pane);
     return picture;
+}
+
+void ForgetRows(PanePicture& shown, int y, int height) {
+    for (int k = 0; k < static_cast<int>(shown.rows.size()); k++)
+        if (RowY(k) < y + height && y < RowY(k) + LineHeight)
+            shown.rows[k].clear(); // no row shows an empty text
 }
 
 void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown,
                        std::vector<SDL_Rect>& updated) {
     int rows = ShownRows(pane);
+    int width = NameWidth(pane);
+    Bar bar = BarOf(pane);
+    if (width != shown.nameWidth) {
+        // The bar came or went: every row is cut anew, over the bar's column too.
+        SDL_Rect all = BarColumn(x);
+        all.x = static_cast<Sint16>(x);
+        all.w = RowWidth;
+        Fill(all, Black);
+        updated.push_back(all);
+        shown.rows.assign(shown.rows.size(), std::string());
+        shown.bar = Bar();
+    }
     int drawn = static_cast<int>(shown.rows.size());
     shown.rows.resize(std::max(rows, drawn));
     int lastChanged = -2;
@@ -262,9 +332,9 @@ void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown
                    focused == shown.focused;
         if (same)
             continue;
-        SDL_Rect place = {static_cast<Sint16>(x), static_cast<Sint16>(RowY(k)), RowWidth,
-                          static_cast<Uint16>(LineHeight)};
-        SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
+        SDL_Rect place = {static_cast<Sint16>(x), static_cast<Sint16>(RowY(k)),
+                          static_cast<Uint16>(width), static_cast<Uint16>(LineHeight)};
+        Fill(place, Black);
         if (wanted) {
             DrawRow(pane, x, focused, k);
             shown.rows[k] = name;
@@ -275,7 +345,15 @@ void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown
             updated.push_back(place);
         lastChanged = k;
     }
+    if (bar != shown.bar || (bar.length > 0 && focused != shown.focused)) {
+        SDL_Rect column = BarColumn(x);
+        Fill(column, Black);
+        DrawBar(pane, x, focused);
+        updated.push_back(column);
+    }
     shown.rows.resize(rows);
     shown.cursorRow = pane.cursorRow;
     shown.focused = focused;
+    shown.nameWidth = width;
+    shown.bar = bar;
 }

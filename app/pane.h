@@ -45,6 +45,11 @@ const char* SelectedEntry(const Pane& pane);
 // The selected entry's name as listed, or an empty text when there is none.
 std::string SelectedName(const Pane& pane);
 
+// Selects the entry at index and shows it on the window's top row, unless
+// the list's end is nearer: then the window shows the last rows, the entry
+// on its row among them.
+void PlaceEntry(Pane& pane, int index);
+
 void MoveDown(Pane& pane);
 void MoveUp(Pane& pane);
 
@@ -77,10 +82,30 @@ struct RowLook {
 };
 RowLook LookOfRow(bool marked, bool cursor, bool focused);
 
+// The top of window row k.
+int RowY(int k);
+
+// The room for a row's text: the rows' width, less the bar's 4 pixels when
+// the pane has one.
+int NameWidth(const Pane& pane);
+
+// Where the list stands, when the pane holds more entries than rows: a bar
+// at the right edge of the rows, its length the rows' height times rows ÷
+// entries (at least 4 pixels), its place from the rows' top that times
+// topIndex ÷ rows, kept within the rows. A length of 0: no bar.
+struct Bar {
+    int place = 0, length = 0;
+    bool operator==(const Bar& o) const { return place == o.place && length == o.length; }
+    bool operator!=(const Bar& o) const { return !(*this == o); }
+};
+Bar BarOf(const Pane& pane);
+constexpr int PositionBarWidth = 3;
+
 // Draws the pane's path and its visible rows at x.
 void DrawPane(const Pane& pane, int x, bool focused);
 
-// The pane's title, its path, at (x, 3); it is not cut to the pane's width.
+// The pane's title, its path, at (x, 3); a path wider than the pane shows
+// "…" and its end, so that the current folder's name is seen.
 void DrawPaneTitle(const Pane& pane, int x, bool focused);
 
 // What a pane shows on the screen, as it was last drawn.
@@ -89,14 +114,20 @@ struct PanePicture {
     bool focused = false;
     int cursorRow = -1;
     std::vector<std::string> rows; // the texts of the rows shown, from the top
+    int nameWidth = 0;
+    Bar bar;
 };
+
+// Makes the picture forget the rows that touch the band of the screen from
+// y to y + height, so that the next RedrawChangedRows draws them again.
+void ForgetRows(PanePicture& shown, int y, int height);
 
 // What DrawPane draws of the pane.
 PanePicture PictureOf(const Pane& pane, bool focused);
 
 // Draws, each on its cleared place, the rows of the pane at x that differ
-// from the picture, and adds their rectangles to `updated` (rows next to each
-// other as one); the picture then shows the pane's rows. The title is the
-// caller's: a long one runs into the other pane's.
+// from the picture, and the bar when it moved, and adds their rectangles to
+// `updated` (rows next to each other as one); the picture then shows the
+// pane's rows. The title is the caller's.
 void RedrawChangedRows(const Pane& pane, int x, bool focused, PanePicture& shown,
                        std::vector<SDL_Rect>& updated);

@@ -2,10 +2,11 @@
 # bench/frames.sh [BUILD_DIR]: instructions, counted by callgrind under SDL's
 # dummy video driver, of an idle frame, a full redraw, a cursor step (onto
 # rows drawn for the first time in its colours, and back over them), holding
-# Down for 50 steps, opening the delete question and starting up to the first
-# picture, each beside its floor, at 10 pt and 8 pt (SIZES). A step held
-# down is two polls of 10 ms; the steps a second and the busy share follow
-# for a CPU that runs one instruction a clock at 400 MHz.
+# Down for 50 steps, opening the delete question and starting up to the
+# first picture, each beside its floor, and a jump by initial beside a cursor
+# step, at 10 pt and 8 pt (SIZES). A step held down is two polls of 10 ms;
+# the steps a second and the busy share follow for a CPU that runs one
+# instruction a clock at 400 MHz.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd -P)
 build=$(cd "${1:-$root/build}" && pwd -P)
@@ -65,6 +66,8 @@ for size in $sizes; do
             period = 0.020 + h / 4e8
             printf "  %-28s %10s   floor %10s   ratio %5.2f   %.1f steps/s, %.1f %% busy\n",
                 "holding Down, per step", k(h), k(hf), h / hf, 1 / period, 100 * (h / 4e8) / period
+            printf "  %-28s %10s   %.2f x a cursor step\n", "a jump (Select with Down)", k(per["jump"]),
+                per["jump"] / per["step"]
             printf "  %-28s %10s   floor %10s   ratio %5.2f\n", "start-up to the first flip",
                 k(start), k(startFloor), start / startFloor
         }' "$work/out/parts.$size"

@@ -306,6 +306,33 @@ int Run(const char* font, int size, const char* dir) {
     });
     Dump("hold_floor", heldSteps);
 
+    // A jump: Down pressed while Select stays held, from the top through every
+    // run and round to the first again, so that each initial and the large
+    // font have been drawn once; then 10 jumps more, each one counted.
+    RefreshPane(browser.panes[0]);
+    ShowFrame(browser, true);
+    Hold(Select, true);
+    RunFrame(browser);
+    auto jump = [&](bool counted) {
+        Hold(Down, true);
+        if (counted)
+            Collect([&] { RunFrame(browser); });
+        else
+            RunFrame(browser);
+        Hold(Down, false);
+        RunFrame(browser);
+    };
+    jump(false);
+    do
+        jump(false);
+    while (browser.panes[0].topIndex + browser.panes[0].cursorRow != 1);
+    const int jumps = 10;
+    for (int i = 0; i < jumps; i++)
+        jump(true);
+    Dump("jump", jumps);
+    Hold(Select, false);
+    RunFrame(browser);
+
     // Opening the delete question, up to the flip that shows it; B closes it.
     const int questions = 10;
     std::string question = "delete \"" + listing[30] + "\"  Ok?";

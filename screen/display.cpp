@@ -54,6 +54,8 @@ bool IsReadableFile(const std::string& path) {
 // glyph's pixels do not depend on how it was first loaded.
 std::vector<std::pair<TTF_Font*, std::bitset<128>>> Preloaded;
 
+TTF_Font* OpenLargeFont = nullptr;
+
 void PreloadGlyphs(TTF_Font* font, const std::string& text) {
     auto entry = Preloaded.begin();
     while (entry != Preloaded.end() && entry->first != font)
@@ -112,11 +114,20 @@ bool InitGraphics() {
     return true;
 }
 
+TTF_Font* LargeFont() {
+    if (!OpenLargeFont)
+        OpenLargeFont = TTF_OpenFont(FontPath.c_str(), 2 * FontSize);
+    return OpenLargeFont ? OpenLargeFont : MainFont;
+}
+
 void Shutdown() {
     sync();
     puts("sync disc");
     ClearRowCache();
     Preloaded.clear();
+    if (OpenLargeFont)
+        TTF_CloseFont(OpenLargeFont);
+    OpenLargeFont = nullptr;
     if (MainFont)
         TTF_CloseFont(MainFont);
     if (SmallFont)

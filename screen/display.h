@@ -33,6 +33,11 @@ extern const SDL_Color Black;
 // the first step that fails, leaving what was set up so far as it is.
 bool InitGraphics();
 
+// The main font at twice its point size, for texts that must stand out, such
+// as the initial a jump reached. Opened at its first use, so that a start
+// does not pay for it, and closed by Shutdown; MainFont if it cannot be opened.
+TTF_Font* LargeFont();
+
 // Flushes the file systems, prints "sync disc" and releases the display.
 // Runs once per process, after the browser or before a launch.
 void Shutdown();

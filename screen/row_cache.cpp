@@ -1,5 +1,7 @@
 #include "screen/row_cache.h"
 
+#include "screen/text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -37,6 +39,26 @@ Surface Keep(const Surface& rendered, int width, int height) {
     return kept;
 }
 
+// The text cut as asked. Fitting measures the text several times; the same
+// text is often drawn in another colour next (both panes' titles in one
+// folder, a row as the cursor reaches it), so the last one is remembered,
+// like a kept row, until ClearRowCache.
+std::string LastFitKey, LastFitShown;
+
+std::string Fitted(TTF_Font* font, const char* text, int width, Cut cut) {
+    std::string key;
+    AppendBytes(key, font);
+    AppendBytes(key, width);
+    AppendBytes(key, cut);
+    key.append(text);
+    if (key != LastFitKey) {
+        LastFitShown =
+            cut == Cut::KeepEnds ? FitName(font, text, width) : FitTitle(font, text, "", width);
+        LastFitKey = std::move(key);
+    }
+    return LastFitShown;
+}
+
 void DropLeastRecent() {
     auto oldest = Rows.begin();
     for (auto i = Rows.begin(); i != Rows.end(); ++i)
@@ -48,7 +70,7 @@ void DropLeastRecent() {
 } // namespace
 
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y,
-                int width, int height) {
+                int width, int height, Cut cut) {
     if (!*text || width <= 0 || height <= 0)
         return;
     // One key buffer for every lookup: a hit allocates nothing.
@@ -59,11 +81,15 @@ void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, in
     AppendBytes(key, colours);
     AppendBytes(key, width);
     AppendBytes(key, height);
+    AppendBytes(key, cut);
     key.append(text);
 
     auto found = Rows.find(key);
     if (found == Rows.end()) {
-        Surface kept = Keep(RenderShaded(font, text, fg, bg), width, height);
+        Surface rendered = RenderShaded(font, text, fg, bg);
+        if (cut != Cut::Right && rendered && rendered->w > width)
+            rendered = RenderShaded(font, Fitted(font, text, width, cut).c_str(), fg, bg);
+        Surface kept = Keep(rendered, width, height);
         if (static_cast<int>(Rows.size()) >= RowCacheSize)
             DropLeastRecent();
         found = Rows.emplace(key, KeptRow{std::move(kept), 0}).first;
@@ -80,6 +106,7 @@ void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, in
 
 void ClearRowCache() {
     Rows.clear();
+    LastFitKey.clear();
 }
 
 int KeptRowCount() {

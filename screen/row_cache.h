@@ -11,10 +11,16 @@
 
 constexpr int RowCacheSize = 128;
 
-// Draws exactly what BlitText(RenderShaded(font, text, fg, bg), x, y, width,
-// height) draws, rendering the text only when it is not kept.
+// How a text wider than its place is cut: at the place's right edge; to its
+// start, "…" and its end (FitName), so that a name keeps its extension; or to
+// "…" and its end (FitTitle), so that a path shows its last folder.
+enum class Cut { Right, KeepEnds, KeepEnd };
+
+// Draws exactly what BlitText(RenderShaded(font, shown, fg, bg), x, y, width,
+// height) draws, where shown is the text cut as asked, rendering it only when
+// it is not kept. A text is measured only when its rendering is too wide.
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y,
-                int width, int height);
+                int width, int height, Cut cut = Cut::Right);
 
 // The whole text, as BlitText(RenderShaded(font, text, fg, bg), x, y).
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y);

@@ -1,7 +1,9 @@
 #include "screen/text.h"
 
 #include "screen/row_cache.h"
+#include "screen/utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -26,7 +28,68 @@ void ReportNoCharacter(unsigned char first) {
     puts(first < 0xC0 ? "error: splitted letter" : "error: unknown letter");
 }
 
+bool Fits(TTF_Font* font, const std::string& text, int width) {
+    return TextWidth(font, text.c_str()) <= width;
+}
+
+// The largest k in [low, high] for which fits(k) holds, given that it holds
+// for low; the texts tried only widen as k grows.
+template <typename Fits> size_t Largest(size_t low, size_t high, Fits fits) {
+    while (low < high) {
+        size_t k = (low + high + 1) / 2;
+        if (fits(k))
+            low = k;
+        else
+            high = k - 1;
+    }
+    return low;
+}
+
 } // namespace
+
+const char* const Ellipsis = "\xE2\x80\xA6";
+
+namespace {
+
+// Ellipsis, the longest end of the text that fits before the tail, the tail.
+std::string KeepEnd(TTF_Font* font, const std::string& text, const std::string& tail, int width) {
+    std::vector<size_t> starts = CharacterStarts(text);
+    size_t count = starts.size() - 1;
+    auto shown = [&](size_t kept) { return Ellipsis + text.substr(starts[count - kept]) + tail; };
+    return shown(Largest(0, count, [&](size_t k) { return Fits(font, shown(k), width); }));
+}
+
+} // namespace
+
+std::string FitTitle(TTF_Font* font, const std::string& text, const std::string& tail, int width) {
+    if (Fits(font, text + tail, width))
+        return text + tail;
+    return KeepEnd(font, text, tail, width);
+}
+
+std::string FitName(TTF_Font* font, const std::string& name, int width) {
+    if (Fits(font, name, width))
+        return name;
+    std::string body = name, slash;
+    if (!body.empty() && body.back() == '/') {
+        body.pop_back();
+        slash = "/";
+    }
+    std::vector<size_t> starts = CharacterStarts(body);
+    size_t count = starts.size() - 1;
+    size_t endFrom = count > 6 ? count - 6 : 0; // in characters
+    size_t dot = body.rfind('.');
+    if (dot != std::string::npos) {
+        size_t dotAt = std::lower_bound(starts.begin(), starts.end(), dot) - starts.begin();
+        if (count - dotAt <= 8)
+            endFrom = dotAt > 4 ? dotAt - 4 : 0;
+    }
+    std::string end = body.substr(starts[endFrom]) + slash;
+    auto shown = [&](size_t k) { return body.substr(0, starts[k]) + Ellipsis + end; };
+    if (!Fits(font, shown(0), width))
+        return KeepEnd(font, end, "", width);
+    return shown(Largest(0, endFrom, [&](size_t k) { return Fits(font, shown(k), width); }));
+}
 
 SDL_Rect Box(int x, int y, int width, int height) {
     return {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(width),

@@ -6,7 +6,7 @@ const char Replacement[] = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence at s, or 0 when it is not one
 // (overlong forms, surrogates and code points above U+10FFFF included).
-int SequenceLength(const unsigned char* s) {
+int LengthAt(const unsigned char* s) {
     unsigned char c = s[0];
     if (c < 0x80)
         return 1;
@@ -43,7 +43,7 @@ std::string ValidUtf8(const char* text) {
     std::string out;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
     while (*s) {
-        int length = SequenceLength(s);
+        int length = LengthAt(s);
         if (length == 0) {
             out += Replacement;
             s++;
@@ -57,10 +57,26 @@ std::string ValidUtf8(const char* text) {
 
 size_t CharacterStart(const std::string& text, size_t end) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text.c_str());
-    // A sequence is at most four bytes; SequenceLength stops at the zero byte
+    // A sequence is at most four bytes; LengthAt stops at the zero byte
     // after the text, so it never reads past it.
     for (size_t length = 2; length <= 4 && length <= end; length++)
-        if (SequenceLength(s + end - length) == static_cast<int>(length))
+        if (LengthAt(s + end - length) == static_cast<int>(length))
             return end - length;
     return end - 1;
+}
+
+int SequenceLength(const char* text) {
+    return LengthAt(reinterpret_cast<const unsigned char*>(text));
+}
+
+std::vector<size_t> CharacterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    size_t i = 0;
+    while (i < text.size()) {
+        starts.push_back(i);
+        int length = SequenceLength(text.c_str() + i);
+        i += length > 0 ? length : 1;
+    }
+    starts.push_back(text.size());
+    return starts;
 }

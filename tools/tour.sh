@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up marks select launch file_info disk_info mkdir rename copy move delete quit"
+steps="start demo down enter up marks select jump launch file_info disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -27,6 +27,30 @@ make_demo() {
         Pictures/beach.jpg Pictures/birthday.png \
         games/ roms/ \
         backup.sh notes.txt readme.md todo.txt
+    # A folder of games, more than a pane's rows, many of their names too long for it.
+    (
+        cd "$demo/roms" &&
+            for name in "Adventure Island (USA).nes" "Alien Soldier (Europe).md" \
+                "Another World (Europe).sfc" "Batman Returns (USA).sfc" \
+                "Bomberman '94 (Japan).pce" "Castlevania - Bloodlines (USA).md" \
+                "Chrono Trigger (USA).sfc" "Contra III - The Alien Wars (USA).sfc" \
+                "Donkey Kong Country 2 - Diddy's Kong Quest (USA, Europe) (Rev 1).sfc" \
+                "Dr. Mario (Japan, USA).nes" "EarthBound (USA).sfc" "F-Zero (USA).sfc" \
+                "Final Fantasy III (USA) (Rev 1).sfc" "Gradius III (USA).sfc" \
+                "Gunstar Heroes (USA).md" "Kirby's Dream Land (USA, Europe).gb" \
+                "Legend of Zelda, The - A Link to the Past (USA).sfc" \
+                "Mega Man X (USA) (Rev 1).sfc" "Metroid (USA).nes" \
+                "Mystic Quest Legend (Europe).sfc" "Pilotwings (USA).sfc" \
+                "Pocky & Rocky (USA).sfc" "Rock n' Roll Racing (USA).sfc" \
+                "Secret of Mana (USA).sfc" "Sonic the Hedgehog 2 (World) (Rev A).md" \
+                "Star Fox (USA) (Rev 2).sfc" "Street Fighter II Turbo (USA) (Rev 1).sfc" \
+                "Streets of Rage 2 (USA).md" "Super Mario World (USA).sfc" \
+                "Super Metroid (Japan, USA) (En,Ja).sfc" "Tetris (World) (Rev 1).gb" \
+                "Top Gear (USA).sfc" "Wario's Woods (USA).nes" \
+                "Zombies Ate My Neighbors (USA).sfc"; do
+                : >"$name"
+            done
+    )
     # A song with a size and a date worth showing in the File Info popup.
     truncate -s 4404019 "$demo/Music/02-harbour-lights.ogg"
     touch -d '2024-03-09 14:27:00 UTC' "$demo/Music/02-harbour-lights.ogg"
@@ -110,6 +134,22 @@ step_select() {
     key_down Select
     shot select
     key_up Select
+}
+
+# Select held with Down jumps to the first entry of the next run of names
+# with one initial, and shows the initial large while Select stays held.
+# Let go, the folder shows its long names with their ends, and the bar at the
+# right edge where its window stands.
+step_jump() {
+    enter roms "$demo"
+    key_down Select
+    for run in A B C D E F G K L M; do
+        press Down
+    done
+    shot jump
+    key_up Select
+    shot long-folder
+    go_up "$demo/roms"
 }
 
 # Select with A asks before it runs the selected entry through the shell;

@@ -326,8 +326,9 @@ TEST_F(BrowserTest, DrawsFocusCursorAndRowColours) {
     EXPECT_EQ(PixelAt(163, 3), OnScreen(Grey));
     EXPECT_EQ(PixelAt(163, rowY), OnScreen(Blue));
     EXPECT_EQ(PixelAt(163, rowY + LineHeight + 1), OnScreen(Grey));
-    // Rows are cut at 155 pixels; the long row of the left pane stops before the right pane.
-    EXPECT_TRUE(AnyPixel(2 + 150, rowY + LineHeight + 1, 5, LineHeight, Red));
+    // Rows are at most 155 pixels wide: the long name, cut to "…" and its end,
+    // fills its row nearly to there and stops before the right pane.
+    EXPECT_TRUE(AnyPixel(2 + 135, rowY + LineHeight + 1, 20, LineHeight, Red));
     EXPECT_TRUE(AllPixels(2 + 155, rowY + LineHeight + 1, 6, LineHeight, Black));
 }
 
@@ -417,13 +418,25 @@ TEST_F(BrowserTest, FramesThatChangeNothingLeaveTheScreenAlone) {
 // panes and the help bar afresh gives.
 TEST_F(BrowserTest, EveryKindOfFrameShowsWhatAFullDrawWould) {
     dir.Dir("sub/inner");
-    std::string longName(40, 't'); // its path as a title runs into the other pane's
+    std::string longName(40, 't'); // its path as a title is cut to "…" and its end
     dir.Dir(longName + "/inner");
     for (int i = 0; i < 40; i++)
         dir.File("f" + std::to_string(i));
+    for (const char* f : {"a1", "b1", "z1", "Street Fighter 1 (USA, Europe) (Rev 1).c"})
+        dir.File(f);
     Open();
     KeyScript script;
     script.Idle(2)
+        .Hold({Select})
+        .Hold({Select, Down}, 36) // jumps, the initial's box moving with them
+        .Hold({Select}, 2)
+        .Hold({Select, Up})
+        .Hold({Select})
+        .Idle()
+        .Hold({Select})
+        .Hold({Select, Down})
+        .Hold({Select, R}) // a page takes the box away
+        .Idle()
         .Hold({Down}, 45)
         .Hold({Start}, 3)
         .Press({Select})

@@ -1,5 +1,7 @@
 #include "screen/row_cache.h"
 
+#include "screen/text.h"
+
 #include "support/renders.h"
 #include "support/screen_copy.h"
 
@@ -75,6 +77,38 @@ TEST(RowCache, RendersARowOnceAndDropsTheOneDrawnLongestAgo) {
               }));
     DrawShaded(MainFont, "", Black, White, 2, 17, 155, LineHeight); // nothing to draw or keep
     EXPECT_EQ(KeptRowCount(), RowCacheSize);
+}
+
+TEST(RowCache, ATextCutToKeepItsEndsDrawsWhatItsFittingGivesRenderedOnce) {
+    ClearRowCache();
+    const std::string path = "/media/card/roms/Some Very Long Folder Name/Games";
+    struct Case {
+        std::string text;
+        Cut cut;
+        std::string shown;
+        int renders; // the first draw's: a second for a text too wide
+    } cases[] = {
+        {"holiday_1037_a.jpg", Cut::KeepEnds, "holiday_1037_a.jpg", 1},
+        {"Street Fighter 1 (USA, Europe) (Rev 1).c", Cut::KeepEnds,
+         FitName(MainFont, "Street Fighter 1 (USA, Europe) (Rev 1).c", 151), 2},
+        {"/media/card", Cut::KeepEnd, "/media/card", 1},
+        {path, Cut::KeepEnd, FitTitle(MainFont, path, "", 151), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto fresh = [&] {
+            BlitText(RenderShaded(MainFont, c.shown.c_str(), Black, Red), 2, 17, 151, LineHeight);
+        };
+        RenderCount count;
+        auto kept = [&] {
+            DrawShaded(MainFont, c.text.c_str(), Black, Red, 2, 17, 151, LineHeight, c.cut);
+        };
+        std::vector<Uint8> first = Drawn(kept);
+        EXPECT_EQ(count.Renders(), c.renders);
+        EXPECT_EQ(Drawn(kept), first);
+        EXPECT_EQ(count.Renders(), c.renders);
+        EXPECT_EQ(Drawn(fresh), first);
+    }
 }
 
 } // namespace
