@@ -300,17 +300,24 @@ TEST(CopyTree, RefusesWhenItCannotTellTheTargetIsNotInsideTheSource) {
     dir.Dir("a/sub");
     dir.File("a/file", "x");
     std::string into = dir / "a/sub";
+    dir.Dir("elsewhere");
     EXPECT_TRUE(InChild(
         [&] {
+            close_range(3, ~0u, 0);
+            // A copy with descriptors to spare first, so that nothing the
+            // program runs on (the sanitizers' own checks) needs one later.
+            if (Failed(CopyTree(dir / "elsewhere", dir.Path(), "a/", Observer())))
+                return false;
             // Descriptors for the two pane folders and one more: enough to
             // add up the space, not to climb from the target to the root.
-            close_range(3, ~0u, 0);
+            struct rlimit limit = {6, 6};
+            setrlimit(RLIMIT_NOFILE, &limit);
             Failure failure = CopyTree(into, dir.Path(), "a/", Observer());
             return Expect(failure.kind == FailureKind::Walk, Described(failure)) &&
                    Expect(failure.path == into, failure.path) &&
                    Expect(failure.error == EMFILE, std::to_string(failure.error));
         },
-        6, false));
+        0, false));
     EXPECT_EQ(rmdir(into.c_str()), 0) << "something was left in the target";
 }
 
