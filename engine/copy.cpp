@@ -437,11 +437,6 @@ class CopyVisitor : public TreeVisitor {
     }
 
   private:
-    Next End(const Failure& why) {
-        failure = why;
-        return Next::End;
-    }
-
     const CopyJob& job;
     Places& places;
     Levels made;
@@ -567,12 +562,10 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
 
 Failure CopyPlanned(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, const Observer& observer) {
-    Fd from(open(sourceDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!from)
-        return WalkFailure(sourceDirectory, errno);
-    Fd into(open(destinationDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!into)
-        return WalkFailure(destinationDirectory, errno);
+    Fd from, into;
+    if (Failure failure = OpenPanes(sourceDirectory, destinationDirectory, from, into);
+        Failed(failure))
+        return failure;
     std::string destination = destinationDirectory + "/" + name;
     std::string source = sourceDirectory + "/" + name;
     std::string top = EntryName(name);

@@ -75,7 +75,7 @@ bool IsWorkingName(const std::string& name) {
 // record must stay for a later clean-up: its folder cannot be reached now (a
 // card that is not in), or the entry could not be removed.
 bool RemoveLeftover(const JournalRecord& record) {
-    Fd at(open(record.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd at = OpenPassage(record.directory);
     if (!at)
         return false;
     struct stat st;

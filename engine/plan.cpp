@@ -215,14 +215,10 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
                  const std::vector<std::string>& names, const CopyOptions& options,
                  const Observer& observer, CopyPlan& plan) {
     plan = {};
-    // The panes' directories are only passed through: like a path, a
-    // descriptor of O_PATH needs no right to read them.
-    Fd from(open(sourceDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!from)
-        return WalkFailure(sourceDirectory, errno);
-    Fd into(open(destinationDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!into)
-        return WalkFailure(destinationDirectory, errno);
+    Fd from, into;
+    if (Failure failure = OpenPanes(sourceDirectory, destinationDirectory, from, into);
+        Failed(failure))
+        return failure;
     // A move renames by paths, which must fit PathMax; a copy goes through
     // descriptors and is bounded by no path.
     if (options.moving) {

@@ -27,18 +27,15 @@ void MakeOwnersOwn(int at, const std::string& name) {
 // What becomes of an entry the caller's question is asked for.
 enum class Verdict { Goes, Stays, Gone, Unknown };
 
-// Asks mayRemove about the entry name in the directory at, path relative to
-// the removal's directory, with its own status; without the question
-// everything goes. error is set when the status cannot be read.
-Verdict Judge(const MayRemove& mayRemove, int at, const std::string& name, const std::string& path,
-              int& error) {
+// Asks mayRemove about the entry at path (relative to the removal's
+// directory) with its own status st, or statusError when that could not be
+// read; without the question everything goes.
+Verdict Judge(const MayRemove& mayRemove, const std::string& path, const struct stat& st,
+              int statusError) {
     if (!mayRemove)
         return Verdict::Goes;
-    struct stat st;
-    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        error = errno;
-        return error == ENOENT ? Verdict::Gone : Verdict::Unknown;
-    }
+    if (statusError != 0)
+        return statusError == ENOENT ? Verdict::Gone : Verdict::Unknown;
     return mayRemove(path, st) ? Verdict::Goes : Verdict::Stays;
 }
 
@@ -51,9 +48,10 @@ class RemoveVisitor : public TreeVisitor {
 
     Next Entered(Levels& levels, const WalkEntry*) override {
         // Asked with the status of the directory entered, not of the name.
-        int error = 0;
+        struct stat st = {};
+        int error = mayRemove && fstat(levels.back().fd.get(), &st) != 0 ? errno : 0;
         std::string path = mayRemove ? LevelPath(levels, levels.size()) : std::string();
-        Verdict verdict = Judge(mayRemove, levels.back().fd.get(), ".", path, error);
+        Verdict verdict = Judge(mayRemove, path, st, error);
         if (verdict == Verdict::Unknown)
             return End(WalkFailure(LevelPath(levels, levels.size()), error));
         if (verdict == Verdict::Stays)
@@ -76,7 +74,12 @@ class RemoveVisitor : public TreeVisitor {
         // No longer a directory (a link was put there): removed as what it is now.
         if (error != ENOTDIR && error != ELOOP)
             return End(WalkFailure(PathBelow(levels, entry.name), error));
-        return RemoveName(levels, entry);
+        WalkEntry now = entry;
+        now.statusError =
+            fstatat(levels.back().fd.get(), entry.name.c_str(), &now.st, AT_SYMLINK_NOFOLLOW) == 0
+                ? 0
+                : errno;
+        return RemoveName(levels, now);
     }
 
     // Everything below it is gone: the directory itself, from the one above.
@@ -96,19 +99,14 @@ class RemoveVisitor : public TreeVisitor {
     }
 
   private:
-    Next End(const Failure& why) {
-        failure = why;
-        return Next::End;
-    }
-
-    // Removes the entry as a name, unless the question keeps it.
+    // Removes the entry as a name, unless the question, asked with the
+    // entry's status, keeps it.
     Next RemoveName(Levels& levels, const WalkEntry& entry) {
         int at = levels.back().fd.get();
-        int error = 0;
         std::string path = mayRemove ? PathBelow(levels, entry.name) : std::string();
-        Verdict verdict = Judge(mayRemove, at, entry.name, path, error);
+        Verdict verdict = Judge(mayRemove, path, entry.st, entry.statusError);
         if (verdict == Verdict::Unknown)
-            return End(WalkFailure(PathBelow(levels, entry.name), error));
+            return End(WalkFailure(PathBelow(levels, entry.name), entry.statusError));
         if (verdict == Verdict::Stays)
             staying = levels.size();
         if (verdict != Verdict::Goes)
@@ -132,8 +130,7 @@ Failure RemoveTree(const std::string& directory, const std::string& name, const 
                    Removal removal, const MayRemove& mayRemove) {
     if (!GoOn(observer))
         return Fail(FailureKind::Stopped, directory);
-    // Only passed through: like a path, O_PATH needs no right to read it.
-    Fd base(open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd base = OpenPassage(directory);
     if (!base)
         return WalkFailure(directory, errno);
     std::string full = directory + "/" + name;

@@ -118,6 +118,19 @@ size_t LevelOf(const Levels& levels, const struct stat& st) {
     return k;
 }
 
+Fd OpenPassage(const std::string& path) {
+    return Fd(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+Failure OpenPanes(const std::string& sourceDirectory, const std::string& destinationDirectory,
+                  Fd& from, Fd& into) {
+    if (!(from = OpenPassage(sourceDirectory)))
+        return WalkFailure(sourceDirectory, errno);
+    if (!(into = OpenPassage(destinationDirectory)))
+        return WalkFailure(destinationDirectory, errno);
+    return {};
+}
+
 Next TreeVisitor::Entered(Levels&, const WalkEntry*) {
     return Next::Go;
 }
@@ -205,7 +218,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 int IsAncestorOrSelf(const struct stat& dir, const std::string& path, bool& is) {
     is = false;
-    Fd at(open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Fd at = OpenPassage(path);
     struct stat here;
     if (!at || fstat(at.get(), &here) != 0)
         return errno;

@@ -112,7 +112,21 @@ class TreeVisitor {
     virtual Next LostWayUp(const std::string& path, int error) = 0;
 
     Failure failure; // what ended the walk, if anything did
+
+  protected:
+    // Ends the walk with why.
+    Next End(const Failure& why) {
+        failure = why;
+        return Next::End;
+    }
 };
+
+// A descriptor of the directory at path that only passes through it, as a
+// pane's folder is: like a path, O_PATH needs no right to read it.
+Fd OpenPassage(const std::string& path);
+// Both panes' folders so, or the walk failure of the first that cannot be.
+Failure OpenPanes(const std::string& sourceDirectory, const std::string& destinationDirectory,
+                  Fd& from, Fd& into);
 
 // Where a walk goes: the directory top in the directory base, opened with
 // flags; the entries' statuses follow symbolic links when follow is set. A
