@@ -9,10 +9,15 @@
 // peak_kib is the peak resident memory of whoever copied: this process for
 // travok, the cp process for cp.
 //
+// "update" runs the engine's UpdateTree of SOURCE_DIR/NAME onto DEST_DIR,
+// which holds an earlier copy, with an empty observer, and prints what it did
+// after the seconds: updated=U new=N same=S kept=K.
+//
 // Under callgrind, --collect-atstart=no --toggle-collect='BenchCopy*' counts the
 // instructions of the copy alone, without SDL's start and end.
 
 #include "engine/copy.h"
+#include "engine/update.h"
 #include "fileops/copy.h"
 #include "fileops/report.h"
 #include "fs/kernel.h"
@@ -56,7 +61,9 @@ int RunCp(const std::string& source, const std::string& destination) {
 
 } // namespace
 
-enum class Who { Travok, Bare, Cp };
+enum class Who { Travok, Bare, Update, Cp };
+
+UpdateCounts Counts;
 
 // Kept out of line, so that callgrind can count from its entry to its return.
 __attribute__((noinline)) int BenchCopy(Who who, const std::string& destination,
@@ -67,6 +74,8 @@ __attribute__((noinline)) int BenchCopy(Who who, const std::string& destination,
         return CopyEntry(destination, sourceDirectory, name);
     case Who::Bare:
         return ReportOutcome(CopyTree(destination, sourceDirectory, name, Observer{}));
+    case Who::Update:
+        return ReportOutcome(UpdateTree(destination, sourceDirectory, {name}, Observer{}, Counts));
     case Who::Cp:
         break;
     }
@@ -82,10 +91,13 @@ int main(int argc, char** argv) {
         who = Who::Travok, noFlush = true;
     else if (argc == 6 && strcmp(argv[1], "bare") == 0)
         who = Who::Bare;
+    else if (argc == 6 && strcmp(argv[1], "update") == 0)
+        who = Who::Update;
     else if (argc == 6 && strcmp(argv[1], "cpsync") == 0)
         thenSync = true;
     else if (argc != 6 || strcmp(argv[1], "cp") != 0) {
-        fputs("usage: travok_bench travok|travok-noflush|bare|cp|cpsync FONT DEST_DIR SOURCE_DIR "
+        fputs("usage: travok_bench travok|travok-noflush|bare|update|cp|cpsync FONT DEST_DIR "
+              "SOURCE_DIR "
               "NAME\n",
               stderr);
         return 2;
@@ -111,7 +123,11 @@ int main(int argc, char** argv) {
     if (thenSync)
         sync();
     double seconds = Now() - start;
-    printf("seconds=%.6f peak_kib=%ld\n", seconds, PeakKib(travok ? RUSAGE_SELF : RUSAGE_CHILDREN));
+    printf("seconds=%.6f peak_kib=%ld", seconds, PeakKib(travok ? RUSAGE_SELF : RUSAGE_CHILDREN));
+    if (who == Who::Update)
+        printf(" updated=%llu new=%llu same=%llu kept=%llu", Counts.updated, Counts.added,
+               Counts.same, Counts.kept);
+    printf("\n");
     if (travok)
         Shutdown();
     return ok ? 0 : 1;

@@ -58,7 +58,82 @@ void DrawChoice(int width, int height, Choice selected) {
     DrawLabel(305 - fx - okWidth, y, ok ? White : Black, ok ? Red : Grey, OkLabel);
 }
 
+// The x of each of a question's buttons: the first 15 pixels right of the
+// frame's left edge, the last ending 15 pixels left of its right edge, the
+// rest spread evenly between them.
+std::vector<int> ChoiceXs(int width, const std::vector<const char*>& labels) {
+    int fx = CentredX(width);
+    std::vector<int> widths, xs;
+    int total = 0;
+    for (const char* label : labels) {
+        widths.push_back(TextWidth(MainFont, label));
+        total += widths.back();
+    }
+    size_t n = labels.size();
+    int gap = n > 1 ? (width - 30 - total) / static_cast<int>(n - 1) : 0;
+    int x = fx + 15;
+    for (size_t i = 0; i < n; i++) {
+        xs.push_back(i + 1 == n && n > 1 ? fx + width - 15 - widths[i] : x);
+        x += widths[i] + gap;
+    }
+    return xs;
+}
+
+void DrawChoices(int width, int height, const std::vector<const char*>& labels, size_t selected) {
+    std::vector<int> xs = ChoiceXs(width, labels);
+    int y = ButtonRow(height);
+    for (size_t i = 0; i < labels.size(); i++) {
+        bool on = i == selected;
+        DrawLabel(xs[i], y, on ? White : Black, on ? Red : Grey, labels[i]);
+    }
+}
+
 } // namespace
+
+int AskChoice(int width, int height, const char* title, const char* text,
+              const std::vector<const char*>& labels) {
+    if (labels.empty() || RefuseTooLarge(width, height))
+        return 0;
+    Surface saved = SaveScreen();
+    DrawPopupFrame(-1, -1, width, height, title);
+    DrawText(TextBox(width, height), text);
+    size_t selected = 0;
+    DrawChoices(width, height, labels, selected);
+    SDL_Flip(Screen);
+
+    // As in AskConfirm: Left before Right, both before B, and B before A.
+    size_t result;
+    for (;;) {
+        FrameDelay(10);
+        PollButtons();
+        const int32_t* fired = ButtonState.fired;
+        size_t was = selected;
+        if (fired[Left] && selected > 0)
+            selected--;
+        if (fired[Right] && selected + 1 < labels.size())
+            selected++;
+        if (selected != was) {
+            DrawChoices(width, height, labels, selected);
+            SDL_Flip(Screen);
+        }
+        if (fired[B]) {
+            SDL_PumpEvents();
+            result = 0;
+            break;
+        }
+        SDL_PumpEvents();
+        if (fired[A]) {
+            result = selected;
+            break;
+        }
+        if (QuitRequested()) {
+            result = 0;
+            break;
+        }
+    }
+    RestoreScreen(std::move(saved));
+    return static_cast<int>(result);
+}
 
 int ShowMessage(int width, int height, const char* title, const char* text) {
     if (RefuseTooLarge(width, height))

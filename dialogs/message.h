@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The two modal popups the program talks to the user with. Both save the
 // screen and put it back before they return, so the caller need not redraw.
@@ -14,6 +15,14 @@ int ShowMessage(int width, int height, const char* title, const char* text);
 // Left and Right and taken with A; B cancels. Returns 1 only for Ok; a popup
 // larger than the screen counts as Cancel.
 int AskConfirm(int width, int height, const char* text);
+
+// Asks the question under title with the buttons labels, left to right, the
+// first selected at the start: Left and Right move between them without
+// wrapping around, A takes the selected one, B (or a quit request) the first.
+// Returns the index of the one taken; a popup larger than the screen counts
+// as the first.
+int AskChoice(int width, int height, const char* title, const char* text,
+              const std::vector<const char*>& labels);
 
 // Sizes of the "Error" popups: for fixed texts, and for texts that hold a path.
 constexpr int ErrorWidth = 120;

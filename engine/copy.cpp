@@ -254,18 +254,6 @@ int KeepMode(int fd, mode_t mode) {
     return ChangeMode(fd, mode) == 0 || errno == EPERM ? 0 : -1;
 }
 
-// The directories of the copy on the way to those whose modes wait for the
-// end of the whole copy: a mode that takes the owner's own rights away would
-// keep a failed copy, or one that a power cut left, from being removed.
-struct Place {
-    size_t above; // its index, or NoPlace for the top
-    std::string name;
-    bool waits = false;
-    mode_t mode = 0;
-};
-using Places = std::vector<Place>;
-constexpr size_t NoPlace = static_cast<size_t>(-1);
-
 // Gives a made directory the source's times, once nothing more is made in
 // it, and its mode unless that has to wait; its place goes unless it waits
 // or one below it does. path names it in failures.
@@ -283,31 +271,6 @@ Failure KeepDirectory(int fd, const struct stat& st, Places& places, size_t plac
         return WalkFailure(path, errno);
     if (place + 1 == places.size())
         places.pop_back();
-    return {};
-}
-
-// Gives each waiting directory its mode, the deepest first, so that none
-// closes the way down to another; those above it still let their owner in.
-Failure GiveWaitingModes(int into, const Places& places, const std::string& top) {
-    for (size_t i = places.size(); i-- > 0;) {
-        if (!places[i].waits)
-            continue;
-        std::vector<size_t> chain;
-        for (size_t k = i; k != NoPlace; k = places[k].above)
-            chain.push_back(k);
-        Fd at;
-        std::string path;
-        for (size_t j = chain.size(); j-- > 0;) {
-            const Place& place = places[chain[j]];
-            path = place.above == NoPlace ? top : path + "/" + place.name;
-            Fd next(openat(at ? at.get() : into, place.name.c_str(), MadeFlags));
-            if (!next)
-                return WalkFailure(path, errno);
-            at = std::move(next);
-        }
-        if (KeepMode(at.get(), places[i].mode) != 0)
-            return WalkFailure(path, errno);
-    }
     return {};
 }
 
@@ -532,6 +495,29 @@ bool IsThere(int at, const std::string& name) {
 
 } // namespace
 
+Failure GiveWaitingModes(int into, const Places& places, const std::string& top) {
+    for (size_t i = places.size(); i-- > 0;) {
+        if (!places[i].waits)
+            continue;
+        std::vector<size_t> chain;
+        for (size_t k = i; k != NoPlace; k = places[k].above)
+            chain.push_back(k);
+        Fd at;
+        std::string path;
+        for (size_t j = chain.size(); j-- > 0;) {
+            const Place& place = places[chain[j]];
+            path = place.above == NoPlace ? top : path + "/" + place.name;
+            Fd next(openat(at ? at.get() : into, place.name.c_str(), MadeFlags));
+            if (!next)
+                return WalkFailure(path, errno);
+            at = std::move(next);
+        }
+        if (KeepMode(at.get(), places[i].mode) != 0)
+            return WalkFailure(path, errno);
+    }
+    return {};
+}
+
 std::string WorkingName(const std::string& name, uint64_t token) {
     char random[18];
     snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(token));
@@ -622,4 +608,23 @@ Failure CopyFileData(const std::string& destination, const std::string& source,
     std::unique_ptr<char[]> block;
     return CopyFileAt(AT_FDCWD, destination.c_str(), AT_FDCWD, source.c_str(), destination, source,
                       observer, block);
+}
+
+Failure CopyToWorkingName(int into, int from, const std::string& name, const std::string& partial,
+                          const struct stat& st, const std::string& destinationDirectory,
+                          const std::string& sourceDirectory, const Observer& observer,
+                          std::unique_ptr<char[]>& block, Places& places) {
+    CopyJob job = {into,
+                   from,
+                   name,
+                   partial,
+                   st,
+                   destinationDirectory,
+                   sourceDirectory,
+                   destinationDirectory + "/" + name,
+                   sourceDirectory + "/" + name,
+                   observer,
+                   block};
+    places.clear();
+    return CopyTop(job, places);
 }

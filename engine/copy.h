@@ -2,9 +2,13 @@
 
 #include "engine/operation.h"
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Files are copied in blocks of this many bytes; the observer hears of each.
 constexpr size_t BlockSize = 1048576;
@@ -61,3 +65,30 @@ std::string WorkingName(const std::string& name, uint64_t token);
 // Done when every byte was written and the new file closed.
 Failure CopyFileData(const std::string& destination, const std::string& source,
                      const Observer& observer);
+
+// The directories of a copy on the way to those whose modes wait for the end
+// of the whole copy: a mode that takes the owner's own rights away would keep
+// a failed copy, or one that a power cut left, from being removed.
+struct Place {
+    size_t above; // its index, or NoPlace for the top
+    std::string name;
+    bool waits = false;
+    mode_t mode = 0;
+};
+using Places = std::vector<Place>;
+constexpr size_t NoPlace = static_cast<size_t>(-1);
+
+// Copies the entry name of the directory from (whose status, a link
+// followed, is st) as the working entry partial of the directory into, as
+// CopyTree copies, without giving it its final name; the two directories'
+// paths name them in failures (inside a tree relative to them, as
+// FailureKind::Walk). places gets the directories whose modes wait.
+Failure CopyToWorkingName(int into, int from, const std::string& name, const std::string& partial,
+                          const struct stat& st, const std::string& destinationDirectory,
+                          const std::string& sourceDirectory, const Observer& observer,
+                          std::unique_ptr<char[]>& block, Places& places);
+
+// Gives each waiting directory of places, whose top is now into/top, its
+// mode, the deepest first, so that none closes the way down to another;
+// those above it still let their owner in.
+Failure GiveWaitingModes(int into, const Places& places, const std::string& top);

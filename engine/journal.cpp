@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -188,6 +190,38 @@ void JournalHold::Drop(const std::string& directory, const std::string& name) {
             return;
         }
     }
+}
+
+bool JournalHold::RecordAll(const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (!held())
+        return false;
+    size_t before = records_.size();
+    for (const auto& [directory, name] : entries) {
+        JournalRecord record = {"partial", static_cast<long>(getpid()), Absolute(directory), name};
+        if (record.directory.empty())
+            continue;
+        records_.push_back(record);
+    }
+    if (records_.size() == before || Write())
+        return records_.size() - before == entries.size();
+    records_.resize(before);
+    return false;
+}
+
+void JournalHold::DropAll(const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::set<std::pair<std::string, std::string>> gone;
+    for (const auto& [directory, name] : entries)
+        gone.insert({Absolute(directory), name});
+    size_t before = records_.size();
+    long self = static_cast<long>(getpid());
+    records_.erase(
+        std::remove_if(records_.begin(), records_.end(),
+                       [&](const JournalRecord& r) {
+                           return r.owner == self && gone.count({r.directory, r.name}) != 0;
+                       }),
+        records_.end());
+    if (records_.size() != before)
+        Write();
 }
 
 bool JournalHold::Write() {

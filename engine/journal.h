@@ -12,6 +12,7 @@
 // the user's entries; a cut then leaves the entry until it is deleted by hand).
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // The journal's file in its folder; there only while it holds a record.
@@ -58,6 +59,10 @@ class JournalHold {
     bool Record(const std::string& directory, const std::string& name);
     // Drops the record once the entry has its final name or is gone.
     void Drop(const std::string& directory, const std::string& name);
+    // Record and Drop for many entries, each in one write: pairs of a
+    // directory and a name.
+    bool RecordAll(const std::vector<std::pair<std::string, std::string>>& entries);
+    void DropAll(const std::vector<std::pair<std::string, std::string>>& entries);
 
   private:
     bool Write();

@@ -44,6 +44,12 @@ enum class FailureKind {
     TooLargeForFat, // path: a file of 4 GiB or more
     NameNotForFat,  // path: a control character or one of " * / : < > ? \ | in its name
     CaseClashOnFat, // path: its name differs only in case from otherPath's, beside it
+    // An update found the name taken by an entry of another type, which it
+    // never replaces: path is the target's.
+    NotAFolder, // path: a file, link or node where the source is a folder
+    IsAFolder,  // path: a folder where the source is not
+    IsALink,    // path: a symbolic link where the source is a file
+    NotAFile,   // path: a FIFO, socket or device node where the source is a file
 };
 
 struct Failure {

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -202,7 +203,222 @@ Failure PlanEntry(int from, const std::string& top, const struct stat& st, unsig
     return failure;
 }
 
+// The nanoseconds by which b is later than a, held within the range of a
+// long long.
+long long Later(const struct timespec& a, const struct timespec& b) {
+    const long long limit = std::numeric_limits<long long>::max() / 2;
+    long long seconds = static_cast<long long>(b.tv_sec) - static_cast<long long>(a.tv_sec);
+    if (seconds > limit / 1000000000)
+        return limit;
+    if (seconds < -limit / 1000000000)
+        return -limit;
+    return seconds * 1000000000 + (b.tv_nsec - a.tv_nsec);
+}
+
+// As the update opens the target: a link there is never followed.
+constexpr int TargetFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// What an update does with one entry of a source folder that the target has
+// too: the whole job's figures and actions, and where it is.
+struct UpdatePlace {
+    int from, into; // the panes' directories
+    const std::string& destinationDirectory;
+    unsigned long long unit;      // the target's fragment
+    const std::string* fatTarget; // the destination when it is on FAT
+    long long precision;          // of the target's times
+    const Observer& observer;
+    CopyPlan& plan;
+    size_t entry; // the index of the job's name
+};
+
+// Plans the entry name of the directory from (the source's, status st, a
+// link followed), missing in the target: a copy of it, counted as the copy
+// counts it. directory is where both lie, below the panes.
+Failure PlanNew(const UpdatePlace& place, int from, const std::string& directory,
+                const std::string& name, const struct stat& st) {
+    UpdateAction action = {place.entry, directory, name, UpdateStep::New, 0};
+    unsigned long long before = place.plan.files;
+    if (Failure failure =
+            PlanEntry(from, name, st, place.unit, place.fatTarget, place.observer, place.plan);
+        Failed(failure)) {
+        if (!directory.empty() && failure.kind != FailureKind::Stopped &&
+            failure.kind != FailureKind::None)
+            failure.path = directory + "/" + failure.path;
+        return failure;
+    }
+    action.files = place.plan.files - before;
+    place.plan.actions.push_back(action);
+    return {};
+}
+
+// Plans a file present in both.
+Failure PlanFile(const UpdatePlace& place, const std::string& directory, const std::string& name,
+                 const struct stat& st, const struct stat& target) {
+    switch (CompareForUpdate(st, target, place.precision)) {
+    case Verdict::Same:
+        place.plan.same++;
+        return {};
+    case Verdict::Kept:
+        place.plan.kept++;
+        return {};
+    case Verdict::Replace:
+        break;
+    }
+    std::string path = directory.empty() ? name : directory + "/" + name;
+    if (place.fatTarget && st.st_size >= FatFileLimit)
+        return Fail(FailureKind::TooLargeForFat, path);
+    place.plan.files++;
+    Add(place.plan.bytes, static_cast<unsigned long long>(st.st_size));
+    Add(place.plan.needed, Rounded(st.st_size, place.unit));
+    place.plan.actions.push_back({place.entry, directory, name, UpdateStep::Replace, 1});
+    return {};
+}
+
+// Walks a source folder that the target has too, with the target's folder
+// beside it: what is missing there is planned as a copy, what both have is
+// compared or walked in turn, and a taken name of another type, an entry
+// that cannot be read and a link leading back refuse the job.
+class UpdatePlanVisitor : public TreeVisitor {
+  public:
+    UpdatePlanVisitor(const UpdatePlace& place, const std::string& top) : place(place), top(top) {}
+
+    Next Entered(Levels& levels, const WalkEntry* from) override {
+        int at = from ? targets.back().fd.get() : place.into;
+        const std::string& name = from ? from->name : top;
+        if (int error = EnterLevel(targets, at, name, TargetFlags, false))
+            return End(WalkFailure(
+                place.destinationDirectory + "/" + LevelPath(levels, levels.size()), error));
+        if (place.fatTarget)
+            clashes.push_back(CaseClashes(levels.back().entries));
+        return Next::Go;
+    }
+
+    Next Visit(Levels& levels, const WalkEntry& entry) override {
+        std::string path = PathBelow(levels, entry.name);
+        if (entry.statusError != 0)
+            return End(WalkFailure(path, entry.statusError));
+        if (place.fatTarget) {
+            if (size_t earlier = clashes.back()[entry.index]; earlier != NoClash)
+                return End(Fail(FailureKind::CaseClashOnFat, path,
+                                EntryName(levels.back().entries[earlier])));
+        }
+        if (S_ISDIR(entry.st.st_mode) && entry.onTheWay < levels.size())
+            return End(Fail(FailureKind::LeadsBack, path, LevelPath(levels, entry.onTheWay + 1)));
+        std::string directory = LevelPath(levels, levels.size());
+        struct stat target;
+        if (fstatat(targets.back().fd.get(), entry.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) !=
+            0) {
+            if (errno != ENOENT)
+                return End(WalkFailure(place.destinationDirectory + "/" + path, errno));
+            if (place.fatTarget && FatCannotHold(entry.name))
+                return End(Fail(FailureKind::NameNotForFat, path));
+            if (Failure failure =
+                    PlanNew(place, levels.back().fd.get(), directory, entry.name, entry.st);
+                Failed(failure))
+                return End(failure);
+            return Next::Go;
+        }
+        if (Failure clash = TypeClash(entry.st, target, place.destinationDirectory + "/" + path);
+            Failed(clash))
+            return End(clash);
+        if (S_ISDIR(entry.st.st_mode))
+            return Next::Enter;
+        if (S_ISREG(entry.st.st_mode))
+            if (Failure failure = PlanFile(place, directory, entry.name, entry.st, target);
+                Failed(failure))
+                return End(failure);
+        return Next::Go;
+    }
+
+    Next NotEntered(Levels& levels, const WalkEntry& entry, int error) override {
+        return End(WalkFailure(levels.empty() ? top : PathBelow(levels, entry.name), error));
+    }
+
+    Next Left(Levels& levels, Level& left, int) override {
+        if (place.fatTarget)
+            clashes.pop_back();
+        if (!levels.empty())
+            if (int error = ReopenLevel(targets, targets.size() - 2, place.into, TargetFlags))
+                return End(WalkFailure(
+                    place.destinationDirectory + "/" + PathBelow(levels, left.name), error));
+        targets.pop_back();
+        return Next::Go;
+    }
+
+    Next LostWayUp(const std::string& path, int error) override {
+        return End(WalkFailure(path, error));
+    }
+
+  private:
+    const UpdatePlace& place;
+    const std::string& top;
+    Levels targets; // the target's folders beside the walk's levels
+    std::vector<std::vector<size_t>> clashes;
+};
+
+// Plans the update of the job's name top (status st, a link followed).
+Failure PlanUpdate(const UpdatePlace& place, const std::string& top, const struct stat& st) {
+    struct stat target;
+    if (fstatat(place.into, top.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return WalkFailure(place.destinationDirectory + "/" + top, errno);
+        return PlanNew(place, place.from, "", top, st);
+    }
+    if (Failure clash = TypeClash(st, target, place.destinationDirectory + "/" + top);
+        Failed(clash))
+        return clash;
+    if (S_ISREG(st.st_mode))
+        return PlanFile(place, "", top, st, target);
+    if (!S_ISDIR(st.st_mode))
+        return {};
+    UpdatePlanVisitor walk(place, top);
+    return WalkTree({place.from, top, SourceFlags, true, top}, walk, place.observer);
+}
+
 } // namespace
+
+Verdict CompareForUpdate(const struct stat& source, const struct stat& target,
+                         long long precision) {
+    long long later = Later(source.st_mtim, target.st_mtim);
+    if (later > precision)
+        return Verdict::Kept;
+    if (source.st_size == target.st_size && later >= -precision)
+        return Verdict::Same;
+    return Verdict::Replace;
+}
+
+long long TimePrecision(long fileSystemType) {
+    return fileSystemType == MSDOS_SUPER_MAGIC ? 2000000000LL : 1;
+}
+
+Failure TypeClash(const struct stat& source, const struct stat& target, const std::string& path) {
+    bool folder = S_ISDIR(source.st_mode);
+    if (S_ISLNK(target.st_mode))
+        return Fail(FailureKind::IsALink, path);
+    if (folder != S_ISDIR(target.st_mode))
+        return Fail(folder ? FailureKind::NotAFolder : FailureKind::IsAFolder, path);
+    if (S_ISREG(source.st_mode) && !S_ISREG(target.st_mode))
+        return Fail(FailureKind::NotAFile, path);
+    return {};
+}
+
+Failure CheckTakenTypes(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                        const std::vector<std::string>& names) {
+    Fd from, into;
+    if (Failure failure = OpenPanes(sourceDirectory, destinationDirectory, from, into);
+        Failed(failure))
+        return failure;
+    for (const std::string& name : names) {
+        std::string top = EntryName(name);
+        struct stat st, target;
+        if (fstatat(into.get(), top.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0 ||
+            fstatat(from.get(), top.c_str(), &st, 0) != 0)
+            continue;
+        if (Failure clash = TypeClash(st, target, destinationDirectory + "/" + top); Failed(clash))
+            return clash;
+    }
+    return {};
+}
 
 SpaceNeed NeededSpace(int from, const std::string& name, const struct stat& st,
                       unsigned long long unit, const Observer& observer) {
@@ -224,7 +440,7 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
     if (options.moving) {
         if (Failure taken = CheckNamesFree(destinationDirectory, names); Failed(taken))
             return taken;
-    } else {
+    } else if (options.taken == TakenName::Refuse) {
         for (const std::string& name : names) {
             struct stat st;
             if (fstatat(into.get(), EntryName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
@@ -239,17 +455,29 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
     struct stat target;
     if (fstat(into.get(), &target) != 0)
         return WalkFailure(destinationDirectory, errno);
+    long long precision = TimePrecision(FileSystemType(into.get()));
     std::vector<std::pair<std::string, struct stat>> directories;
-    for (const std::string& name : names) {
+    for (size_t i = 0; i < names.size(); i++) {
+        const std::string& name = names[i];
         std::string top = EntryName(name);
         struct stat st;
         if (options.moving && fstatat(from.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_dev == target.st_dev)
             continue; // renamed, not copied
-        if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
+        if (fstatat(from.get(), top.c_str(), &st, 0) != 0) {
+            // An update runs from its plan, which has to say so itself.
+            if (options.taken == TakenName::Update)
+                return Fail(FailureKind::Status, sourceDirectory + "/" + name, "", errno);
             continue; // gone since it was listed, or a link to nothing: the copy says so
-        if (Failure failure = PlanEntry(from.get(), top, st, unit, fatTarget, observer, plan);
-            Failed(failure))
+        }
+        Failure failure;
+        if (options.taken == TakenName::Update)
+            failure = PlanUpdate({from.get(), into.get(), destinationDirectory, unit, fatTarget,
+                                  precision, observer, plan, i},
+                                 top, st);
+        else
+            failure = PlanEntry(from.get(), top, st, unit, fatTarget, observer, plan);
+        if (Failed(failure))
             return failure;
         if (S_ISDIR(st.st_mode))
             directories.push_back({sourceDirectory + "/" + name, st});

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-// What a copy does with a name the target already has.
-enum class TakenName { Refuse };
+// What a copy does with a name the target already has: refuses the whole
+// job, or updates it (walks a folder present in both, replaces a file that is
+// not the same and not newer in the target, and copies what is missing).
+enum class TakenName { Refuse, Update };
 
 struct CopyOptions {
     TakenName taken = TakenName::Refuse;
@@ -23,22 +25,66 @@ struct CopyOptions {
     bool moving = false;
 };
 
+// What an update writes: an entry missing in the target, copied as a copy
+// makes it, or a file of the target replaced by the source's.
+enum class UpdateStep { New, Replace };
+
+struct UpdateAction {
+    size_t entry;          // the index of the job's name it lies in
+    std::string directory; // below both panes' directories ("" for the panes' own)
+    std::string name;      // in it, without a slash
+    UpdateStep step;
+    unsigned long long files; // the regular files it writes
+};
+
 // The whole job: its regular files, their bytes, and the space they take on
-// the target at its block size.
+// the target at its block size. An update counts only what it writes (new
+// files and replacements at their full size, since the old file stays until
+// the new one is complete), lists it in actions in the order of the walk,
+// and counts the files it leaves: the same in both, or newer in the target.
 struct CopyPlan {
     unsigned long long files = 0;
     unsigned long long bytes = 0;
     unsigned long long needed = 0;
+    unsigned long long same = 0;
+    unsigned long long kept = 0;
+    std::vector<UpdateAction> actions;
 };
+
+// How an update treats a file present in both: a target later than the
+// source by more than precision nanoseconds (the target file system's
+// precision of times) was changed since and is kept; equal sizes and times
+// within precision are the same; anything else is replaced.
+enum class Verdict { Same, Kept, Replace };
+Verdict CompareForUpdate(const struct stat& source, const struct stat& target, long long precision);
+
+// The precision of a file system's modification times, in nanoseconds: 2 s
+// on FAT, 1 ns where it keeps them.
+long long TimePrecision(long fileSystemType);
+
+// The failure an update meets where the source's entry, whose status (a link
+// followed) is source, has a name taken in the target by an entry of another
+// type (target, a link not followed): a file where the source is a folder,
+// the reverse, or a link. path names the target's entry. None otherwise.
+Failure TypeClash(const struct stat& source, const struct stat& target, const std::string& path);
 
 // Whether a copy was planned already, so that it does not plan again.
 enum class Planned { No, Yes };
+
+// The first of the names (entries of sourceDirectory) whose name
+// destinationDirectory has taken with an entry of another type, as
+// TypeClash says; none when there is no such name. A source that cannot be
+// read is passed over: the plan says so.
+Failure CheckTakenTypes(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                        const std::vector<std::string>& names);
 
 // Plans copies of the names (entries of sourceDirectory, a directory's
 // with its slash) into destinationDirectory: fills plan, and tells the
 // observer's planned once. Returns the first refusal, or a stop the
 // observer asked for (it is asked before each entry of the walk); none when
-// the job may go.
+// the job may go. An update walks each source folder with the target's
+// beside it and refuses, before anything is written, a name taken by an
+// entry of another type and an entry of the source that cannot be read.
 Failure PlanCopy(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::vector<std::string>& names, const CopyOptions& options,
                  const Observer& observer, CopyPlan& plan);

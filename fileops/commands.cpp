@@ -2,6 +2,8 @@
 
 #include "dialogs/message.h"
 #include "fileops/delete.h"
+#include "fileops/report.h"
+#include "fileops/update.h"
 #include "fs/listing.h"
 #include "screen/format.h"
 
@@ -50,6 +52,52 @@ Relist Changed(BatchOperation operation) {
     return Relist::Nothing;
 }
 
+// A copy of names of which the other directory has some already: a name
+// taken by an entry of another type refuses it, otherwise the question
+// decides. Returns what to list again; Relist::Nothing when the copy was
+// refused or cancelled.
+Relist CopyOntoTaken(const std::string& directory, const std::vector<std::string>& names,
+                     const std::string& otherDirectory, const std::vector<bool>& taken,
+                     bool batch) {
+    size_t count = 0;
+    for (bool is : taken)
+        count += is ? 1 : 0;
+    if (!ReportOutcome(CheckTakenTypes(otherDirectory, directory, names)))
+        return Relist::Nothing;
+    switch (AskTaken(names, count, batch)) {
+    case TakenAnswer::Cancel:
+        return Relist::Nothing;
+    case TakenAnswer::Skip: {
+        std::vector<std::string> free;
+        for (size_t i = 0; i < names.size(); i++)
+            if (!taken[i])
+                free.push_back(names[i]);
+        if (free.empty())
+            return Relist::Other;
+        Batch skipping{BatchOperation::Copy, directory, otherDirectory,
+                       ProgressObserver(CopyingWords)};
+        if (!CheckBatch(skipping, free)) {
+            EndCopying(skipping.shown);
+            return Relist::Nothing;
+        }
+        RunBatch(skipping, free);
+        return Relist::Other;
+    }
+    case TakenAnswer::Update:
+        UpdateEntries(otherDirectory, directory, names);
+        return Relist::Other;
+    }
+    return Relist::Nothing;
+}
+
+// The taken names of a copy, when it has any.
+bool AnyTaken(const std::vector<bool>& taken) {
+    for (bool is : taken)
+        if (is)
+            return true;
+    return false;
+}
+
 } // namespace
 
 Relist DeleteCommand(const std::string& directory, const std::string& name) {
@@ -60,6 +108,9 @@ Relist CopyCommand(const std::string& directory, const std::string& name,
                    const std::string& otherDirectory) {
     if (!MayActOn(name) || directory == otherDirectory || !FolderUsable(directory))
         return Relist::Nothing;
+    std::vector<bool> taken = TakenNames(otherDirectory, {name});
+    if (AnyTaken(taken))
+        return CopyOntoTaken(directory, {name}, otherDirectory, taken, false);
     RunOne(BatchOperation::Copy, directory, name, otherDirectory);
     return Relist::Other;
 }
@@ -82,6 +133,11 @@ Relist BatchCommand(BatchOperation operation, const std::string& directory,
         return Relist::Nothing;
     if (delete_ && !AskConfirm(QuestionWidth, QuestionHeight, DeleteQuestion(names).c_str()))
         return Relist::Nothing;
+    if (operation == BatchOperation::Copy) {
+        std::vector<bool> taken = TakenNames(otherDirectory, names);
+        if (AnyTaken(taken))
+            return CopyOntoTaken(directory, names, otherDirectory, taken, true);
+    }
     Batch batch{operation, directory, otherDirectory, ProgressObserver(WordsOf(operation))};
     if (!CheckBatch(batch, names)) {
         if (!delete_)

@@ -78,6 +78,14 @@ void ReportFailure(const Failure& failure) {
         return ShowPathReason(failure.path, "a name FAT cannot hold");
     case FailureKind::CaseClashOnFat:
         return ShowPathReason(failure.path, "on FAT the same name as " + failure.otherPath);
+    case FailureKind::NotAFolder:
+        return ShowPathReason(failure.path, "is not a folder");
+    case FailureKind::IsAFolder:
+        return ShowPathReason(failure.path, "is a folder");
+    case FailureKind::IsALink:
+        return ShowPathReason(failure.path, "is a link");
+    case FailureKind::NotAFile:
+        return ShowPathReason(failure.path, "is not a file");
     }
 }
 

@@ -325,6 +325,13 @@ error_popup_shown() {
     border_at "$SCRATCH/popup.png" 85 70
 }
 
+# copy_question_shown: the screen shows the border of the 200 x 100 question
+# of a copy onto a taken name at its top left corner.
+copy_question_shown() {
+    screenshot "$SCRATCH/popup.png"
+    border_at "$SCRATCH/popup.png" 60 70
+}
+
 # window_picture FILE [WxH+X+Y]: saves what the screen shows of the travok
 # window, or of the given part of it. It is cut from the root window: at 16
 # bits SDL 2 (under sdl12-compat) gives its window a DirectColor visual, which

@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up marks select jump launch file_info disk_info mkdir rename copy move delete quit"
+steps="start demo down enter up marks select jump launch file_info disk_info mkdir rename copy update move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -254,6 +254,15 @@ step_copy() {
     poll_until 30 copied "$demo/holiday.mp4" "$demo/games/holiday.mp4" ||
         fail "holiday.mp4 was not copied"
     poll_until 10 copy_ended || fail "the copy of holiday.mp4 did not end"
+}
+
+# Y on a name the other pane's directory has already asks what to do:
+# Cancel, selected first, or Update; B cancels.
+step_update() {
+    press Y
+    poll_until 5 copy_question_shown || fail "no question for the taken name"
+    shot update-question
+    press B
 }
 
 copied() {

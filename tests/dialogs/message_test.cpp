@@ -132,6 +132,61 @@ TEST(AskConfirm, ShowsTheSelectedButtonWhiteOnRed) {
     EXPECT_TRUE(AnyInk(cancelX, y, 30, LineHeight, Grey));
 }
 
+// A question with buttons of its own: the first selected at the start,
+// Left and Right without wrapping around, A takes, B is the first.
+TEST(AskChoice, PicksWithoutWrappingAndTakesWithA) {
+    const std::vector<const char*> three = {"Cancel", "Skip", "Update"};
+    struct Case {
+        const char* what;
+        KeyScript script;
+        int result;
+    } cases[] = {
+        {"A at once", KeyScript().Press({A}), 0},
+        {"Left at the start", KeyScript().Press({Left}).Press({A}), 0},
+        {"Right, A", KeyScript().Press({Right}).Press({A}), 1},
+        {"Right twice", KeyScript().Press({Right}).Press({Right}).Press({A}), 2},
+        {"Right past the end", KeyScript().Press({Right}).Press({Right}).Press({Right}).Press({A}),
+         2},
+        {"back with Left", KeyScript().Press({Right}).Press({Right}).Press({Left}).Press({A}), 1},
+        {"B on Update", KeyScript().Press({Right}).Press({Right}).Press({B}), 0},
+        {"Right held: it repeats up to the end", KeyScript().Hold({Right}, 45).Press({A}), 2},
+    };
+    for (const Case& c : cases) {
+        PaintPattern();
+        std::vector<Uint8> before = ScreenBytes();
+        ScopedScript play(c.script);
+        EXPECT_EQ(AskChoice(200, 100, "Copy", "2 of 3 names already exist", three), c.result)
+            << c.what;
+        EXPECT_EQ(PollsLeft(), 1) << c.what;
+        EXPECT_EQ(ScreenBytes(), before) << c.what;
+    }
+    // Two buttons: the second ends where Ok does.
+    ScopedScript play(KeyScript().Press({Right}).Press({Right}).Press({A}));
+    EXPECT_EQ(AskChoice(200, 100, "Copy", "x already exists", {"Cancel", "Update"}), 1);
+}
+
+TEST(AskChoice, SpreadsItsButtonsAcrossTheRow) {
+    int w = 200, h = 100, fx = 60, fy = 70;
+    int y = 230 - fy - LineHeight;
+    int updateWidth = TextWidth(MainFont, "Update");
+    int skipX =
+        fx + 15 + TextWidth(MainFont, "Cancel") +
+        (w - 30 - TextWidth(MainFont, "Cancel") - TextWidth(MainFont, "Skip") - updateWidth) / 2;
+    int updateX = fx + w - 15 - updateWidth;
+    ClearScreen(Black);
+    {
+        ScopedScript play(KeyScript().Press({Right}));
+        EXPECT_THROW(AskChoice(w, h, "Copy", "question", {"Cancel", "Skip", "Update"}),
+                     ScriptEnded);
+    }
+    EXPECT_EQ(PixelAt(fx + 15, y), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(skipX, y), OnScreen(Red));
+    EXPECT_EQ(PixelAt(skipX - 1, y), OnScreen(Panel));
+    EXPECT_EQ(PixelAt(updateX, y), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(updateX + updateWidth - 1, y), OnScreen(Grey));
+    EXPECT_EQ(PixelAt(updateX + updateWidth, y), OnScreen(Panel));
+}
+
 } // namespace
 
 namespace {

@@ -34,10 +34,10 @@ wait_for_line "copy: big.bin from $left to $right"
 poll_until 60 cmp -s "$left/big.bin" "$right/big.bin" || fail "big.bin was not copied"
 poll_until 60 copy_ended || fail "the copy of big.bin did not end"
 
-# Copying it again is refused: the "Error" popup waits for A.
+# Copying it again asks first: the 200 x 100 question, Cancel selected,
+# which A takes.
 press Y
-wait_for_line "copy: big.bin from $left to $right"
-poll_until 5 error_popup_shown || fail "no 150 x 100 Error popup after the refused copy"
+poll_until 5 copy_question_shown || fail "no 200 x 100 question for the taken name"
 press A
 
 press Down
@@ -60,8 +60,8 @@ wait_exit || fail "travok did not quit"
 expect_status 0
 expect_stdout "font file: $TRAVOK_FONT" "font height = N" "path: $top" "chdir: $left" \
     "chdir: $right" "copy: photos/ from $left to $right" "copy: big.bin from $left to $right" \
-    "copy: big.bin from $left to $right" "move: notes.txt from $left to $right" \
+    "move: notes.txt from $left to $right" \
     "delete: trash/" "sync disc"
 expect_no_stderr
-cmp -s "$left/big.bin" "$right/big.bin" || fail "the refused copy changed big.bin"
+cmp -s "$left/big.bin" "$right/big.bin" || fail "the cancelled copy changed big.bin"
 [ -e "$left/big.bin" ] && [ -e "$left/photos/trip/b.jpg" ] || fail "a source was lost"

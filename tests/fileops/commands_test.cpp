@@ -1,6 +1,7 @@
 #include "fileops/commands.h"
 
 #include "app/browser.h"
+#include "dialogs/message.h"
 #include "fileops/copy.h"
 #include "fileops/progress.h"
 #include "input/key_source.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -162,12 +164,14 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
 
     // A failed copy still refreshes the target pane.
+    Pick(left(), "a");
+    ASSERT_EQ(unlink((Left() + "/a").c_str()), 0);
     Pick(right(), "x");
     out = Frame({{Y}});
-    EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
-    EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
+    EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/a")}));
+    EXPECT_EQ(output, "copy: a from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(right().cursorRow, 0);
-    EXPECT_EQ(SelectedName(left()), "file");
+    EXPECT_TRUE(redrawn);
 }
 
 TEST_F(CommandsTest, DeleteAsksFirstAndRefreshesTheFocusedPane) {
@@ -290,7 +294,8 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
         Button button;
         bool danglingLink;
     } cases[] = {
-        {"copy onto a file", Y, false},
+        {"copy onto a file, cancelled", Y, false},
+        {"copy onto a dangling link", Y, true},
         {"move onto a dangling link", X, true},
     };
     for (const Case& c : cases) {
@@ -303,7 +308,13 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
         Show(right(), other.Path());
         Mark(left(), {"a", "b", "c"});
         Outcome out = Frame({{c.button}});
-        EXPECT_TRUE(ShowedMessages(out, {WithPath(other / "b" + " already exists")}));
+        // A copy asks what to do with a taken name, unless it is taken by
+        // another type (a link), which refuses it; a move refuses every one.
+        Message shown = WithPath(other / "b" + " already exists");
+        if (c.button == Y)
+            shown = c.danglingLink ? WithPath(PathReasonText(other / "b", "is a link"))
+                                   : CopyQuestion("1 of 3 names already exist", true);
+        EXPECT_TRUE(ShowedMessages(out, {shown}));
         EXPECT_EQ(output, "");
         EXPECT_FALSE(redrawn);
         EXPECT_EQ(left().markCount, 3);
@@ -321,6 +332,75 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(output, "");
     EXPECT_EQ(left().markCount, 1);
+}
+
+// A copy onto names the target has asks first; Left and Right pick without
+// wrapping around, A takes, B cancels. Cancel does nothing and keeps the
+// marks; Skip copies the free names only; Update copies every entry,
+// replacing only what is older in the target, and says what it did.
+TEST_F(CommandsTest, ACopyOntoTakenNamesAsks) {
+    for (const char* name : {"a", "b", "c"})
+        dir.File(std::string("left/") + name, std::string("new ") + name);
+    const std::vector<Held> cancel = {{Y}, {B}}, toRight = {{Y}, {::Right}, {A}},
+                            far = {{Y}, {::Right}, {}, {::Right}, {}, {::Right}, {A}},
+                            toLeft = {{Y}, {::Left}, {A}};
+    struct Case {
+        const char* what;
+        bool batch;
+        std::vector<Held> polls; // empty: the recorder answers A, Cancel selected
+        std::vector<const char*> copied;
+        std::vector<Message> shown;
+    } cases[] = {
+        {"one entry: Cancel", false, {}, {}, {CopyQuestion("b already exists", false)}},
+        {"one entry: B", false, cancel, {}, {}},
+        {"one entry: Left stays on Cancel", false, toLeft, {}, {}},
+        {"one entry: Update",
+         false,
+         toRight,
+         {"b"},
+         {CopyEnding("updated 1  new 0  same 0  kept 0")}},
+        {"a batch: B", true, cancel, {}, {}},
+        {"a batch: Skip", true, toRight, {"a", "c"}, {}},
+        {"a batch: Update, Right past the end",
+         true,
+         far,
+         {"a", "b", "c"},
+         {CopyEnding("updated 1  new 2  same 0  kept 0")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir other;
+        other.File("b", "old b");
+        struct timespec old[2] = {{1600000000, 0}, {1600000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (other / "b").c_str(), old, 0), 0);
+        Show(right(), other.Path());
+        if (c.batch)
+            Mark(left(), {"a", "b", "c"});
+        else
+            Pick(left(), "b");
+        Outcome out = Frame(c.polls.empty() ? std::vector<Held>{{Y}} : c.polls);
+        EXPECT_TRUE(ShowedMessages(out, c.shown));
+        std::string lines;
+        for (const char* name : c.copied)
+            lines +=
+                std::string("copy: ") + name + " from " + Left() + " to " + other.Path() + "\n";
+        EXPECT_EQ(output, lines);
+        EXPECT_EQ(redrawn, !c.copied.empty());
+        EXPECT_EQ(left().markCount, c.batch && c.copied.empty() ? 3 : 0);
+        for (const char* name : {"a", "b", "c"}) {
+            bool copied = false;
+            for (const char* one : c.copied)
+                copied = copied || std::string(one) == name;
+            if (copied)
+                EXPECT_EQ(ReadFile(other / name), std::string("new ") + name) << name;
+            else if (std::string(name) == "b")
+                EXPECT_EQ(ReadFile(other / name), "old b");
+            else
+                EXPECT_FALSE(Exists(other / name)) << name;
+        }
+        left().marks.clear();
+        left().markCount = 0;
+    }
 }
 
 // The space check covers the whole batch: entries that fit one by one but

@@ -54,6 +54,14 @@ const char* KindName(FailureKind kind) {
         return "NameNotForFat";
     case FailureKind::CaseClashOnFat:
         return "CaseClashOnFat";
+    case FailureKind::NotAFolder:
+        return "NotAFolder";
+    case FailureKind::IsAFolder:
+        return "IsAFolder";
+    case FailureKind::IsALink:
+        return "IsALink";
+    case FailureKind::NotAFile:
+        return "NotAFile";
     }
     return "?";
 }

@@ -193,6 +193,17 @@ Message Titled(const char* title, const std::string& text) {
     return {ErrorWidth, ErrorHeight, text, false, title};
 }
 
+Message CopyQuestion(const std::string& text, bool batch) {
+    Message message = {200, 100, text, false, "Copy"};
+    message.choices = batch ? std::vector<const char*>{"Cancel", "Skip", "Update"}
+                            : std::vector<const char*>{"Cancel", "Update"};
+    return message;
+}
+
+Message CopyEnding(const std::string& text) {
+    return {200, 100, text, false, "Copy"};
+}
+
 testing::AssertionResult ShowedMessages(const Outcome& outcome,
                                         const std::vector<Message>& expected) {
     if (outcome.popups.size() != expected.size())
@@ -202,6 +213,8 @@ testing::AssertionResult ShowedMessages(const Outcome& outcome,
         const Message& m = expected[i];
         // The popup covers its whole area, so what lay below it does not matter.
         Outcome reference = RunRecorded([&] {
+            if (!m.choices.empty())
+                return AskChoice(m.width, m.height, m.title, m.text.c_str(), m.choices);
             return m.question ? AskConfirm(m.width, m.height, m.text.c_str())
                               : ShowMessage(m.width, m.height, m.title, m.text.c_str());
         });

@@ -35,12 +35,14 @@ bool CanRunUnprivileged();
 void GiveToUnprivileged(const std::string& path);
 
 // A popup that was expected: its size and its text, and whether it is an
-// "Error" message or a question (recorded with Cancel selected).
+// "Error" message or a question (recorded with Cancel selected), or a
+// question with buttons of its own (recorded with the first selected).
 struct Message {
     int width, height;
     std::string text;
     bool question = false;
     const char* title = "Error";
+    std::vector<const char*> choices = {};
 };
 // The "Error" popups for fixed texts and for texts that hold a path, the
 // 150 x 100 question, and a message of the fixed-text size with another title.
@@ -48,6 +50,10 @@ Message Fixed(const std::string& text);
 Message WithPath(const std::string& text);
 Message Question(const std::string& text);
 Message Titled(const char* title, const std::string& text);
+// The 200 x 100 question of a copy onto taken names, under "Copy", and the
+// 200 x 100 message of how an update ended.
+Message CopyQuestion(const std::string& text, bool batch);
+Message CopyEnding(const std::string& text);
 
 // Passes when the outcome showed exactly these popups, in this order.
 testing::AssertionResult ShowedMessages(const Outcome& outcome,

@@ -5,16 +5,19 @@
 // can cut the power right there. It is linked statically: the guest has
 // busybox and no C library.
 //
-// Usage: guest [-o] [-p MS] [-j FOLDER] copy|move DESTINATION SOURCE [NAME...]
+// Usage: guest [-o] [-a] [-p MS] [-j FOLDER] copy|move|update DESTINATION SOURCE [NAME...]
+// update copies onto names the card has already, as Y's Update does.
 // -o leaves out the flush that follows the rename (the order the copy had
 // before), so that the host can prove its cuts catch the loss it causes;
+// -a has the engine take the card for a file system whose rename over a
+// name is atomic, so that the host can see what vfat does with that rename;
 // -p waits MS milliseconds after each step line, so that a cut the host
 // makes on seeing it comes before the next step; -j keeps the journal of
 // working entries in FOLDER (made if need be), travok's own folder, and
 // first removes what its records name, as travok does when it starts (with
 // no NAME, that is all it does).
 // Prints "guest: step N WHAT" after each call, "guest: copied NAME" or
-// "guest: moved NAME" when an entry is done, "guest: failed NAME ..." on a
+// "guest: moved NAME" or "guest: updated NAME" when an entry is done, "guest: failed NAME ..." on a
 // failure, and "guest: end STATUS" last.
 
 #include "engine/batch.h"
@@ -22,6 +25,7 @@
 #include "engine/journal.h"
 #include "engine/move.h"
 #include "engine/plan.h"
+#include "engine/update.h"
 #include "fs/kernel.h"
 
 #include <sys/stat.h>
@@ -125,9 +129,39 @@ int Report(const std::string& name, const Failure& failure) {
 }
 
 int Usage() {
-    fprintf(stderr,
-            "usage: guest [-o] [-p MS] [-j FOLDER] copy|move DESTINATION SOURCE [NAME...]\n");
+    fprintf(stderr, "usage: guest [-o] [-a] [-p MS] [-j FOLDER] copy|move|update DESTINATION "
+                    "SOURCE [NAME...]\n");
     return 2;
+}
+
+// Any file system but FAT: one whose rename over a name is atomic.
+long NotFat(int) {
+    return 0;
+}
+
+// The update of the names, each said when it is done.
+int Update(const std::string& destination, const std::string& source,
+           const std::vector<std::string>& names) {
+    CopyOptions options;
+    options.taken = TakenName::Update;
+    CopyPlan plan;
+    if (Failure failure = PlanCopy(destination, source, names, options, Observer(), plan);
+        Failed(failure))
+        return Report("the batch", failure);
+    UpdateJob job(destination, source, plan, Observer());
+    Failure failure = StartUpdate(job);
+    for (size_t i = 0; !Failed(failure) && i < names.size(); i++) {
+        failure = UpdateEntry(job, i);
+        if (!Failed(failure))
+            Say("updated %s", names[i].c_str());
+    }
+    failure = EndUpdate(job, failure);
+    if (Failed(failure))
+        return Report("the update", failure);
+    Say("counts updated=%llu new=%llu same=%llu kept=%llu", job.counts.updated, job.counts.added,
+        job.counts.same, job.counts.kept);
+    Say("end 0");
+    return 0;
 }
 
 } // namespace
@@ -136,9 +170,12 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_MONOTONIC, &Start);
     int first = 1;
     std::string journal;
+    bool atomic = false;
     for (; first < argc && argv[first][0] == '-'; first++) {
         if (strcmp(argv[first], "-o") == 0)
             OldOrder = true;
+        else if (strcmp(argv[first], "-a") == 0)
+            atomic = true;
         else if (strcmp(argv[first], "-p") == 0 && first + 1 < argc)
             PauseMs = atol(argv[++first]);
         else if (strcmp(argv[first], "-j") == 0 && first + 1 < argc)
@@ -149,7 +186,7 @@ int main(int argc, char** argv) {
     if (argc - first < 3)
         return Usage();
     std::string operation = argv[first];
-    if (operation != "copy" && operation != "move")
+    if (operation != "copy" && operation != "move" && operation != "update")
         return Usage();
     bool move = operation == "move";
     std::string destination = argv[first + 1];
@@ -169,6 +206,8 @@ int main(int argc, char** argv) {
     calls.renameNoReplace = SaidRenameNoReplace;
     calls.rename = SaidRename;
     calls.flushDirectory = SaidFlushDirectory;
+    if (atomic)
+        calls.fileSystemType = NotFat;
     SetKernelCalls(calls);
 
     if (!journal.empty()) {
@@ -178,6 +217,8 @@ int main(int argc, char** argv) {
     }
 
     Say("start %s of %zu", operation.c_str(), names.size());
+    if (operation == "update")
+        return Update(destination, source, names);
     // The plan of the whole batch, before anything is written, as a batch of
     // marked entries has it.
     CopyOptions options;

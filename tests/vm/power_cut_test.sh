@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: power_cut_test.sh quick|slow
+# Usage: power_cut_test.sh quick|slow|atomic
 #        power_cut_test.sh one SCENARIO TRIGGER DELAY [-o]
 # Cuts the power of the virtual handheld (tools/vm/) while travok's engine
 # copies onto its FAT32 card, and checks the card after each cut without
@@ -10,8 +10,12 @@
 # travok's start does, and copies again what is absent, which must succeed
 # and leave everything complete, no working entry and no record.
 #
-# quick (make test): a file and a tree, cut right after each step of the
-# publish and of the journal's writes, and at random moments of the copy. slow (make test-slow): 200
+# quick (make test): a file, a tree and an update of a backup (every file
+# of it replaced, a few added: every replaced name must hold its old file or
+# its new one, whole), cut right after each step of the publish and of the
+# journal's writes, and at random moments of the copy. atomic: the same
+# update with the engine told the card's rename over a name is atomic, to
+# see what vfat makes of that rename (a trial, not a test). slow (make test-slow): 200
 # random cuts over a file, a tree, a batch, a move from a second image and a
 # tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
 # 65 s after the copy said it was done, and the proof that the cuts see what
@@ -71,12 +75,22 @@ names_of() {
     batch) echo "song.ogg album notes.txt" ;;
     move) echo "album" ;;
     tree500) echo "library" ;;
+    update | update-atomic) echo "backup" ;;
   esac
 }
 operation_of() {
   case $1 in
     move) echo move ;;
+    update | update-atomic) echo update ;;
     *) echo copy ;;
+  esac
+}
+# The guest's flags a scenario always has: update-atomic has the engine take
+# the card for a file system whose rename over a name is atomic, to see what
+# vfat makes of that rename.
+flags_of() {
+  case $1 in
+    update-atomic) echo "-a" ;;
   esac
 }
 
@@ -96,8 +110,28 @@ fixtures() {
   pattern "$work/batch/notes.txt" 3000
   tree "$work/move/album" 24 6 200
   tree "$work/tree500/library" 500 50 12
+  # An update of a backup made earlier: every file of it older and changed
+  # in the source (the first half with new sizes, the rest with the same
+  # size), a few files new, one only in the backup.
+  mkdir -p "$work/update/backup" "$work/update-previous/backup"
+  tree "$work/update-previous/backup" 8 4 20
+  tree "$work/update/backup" 10 4 20
+  (cd "$work/update-previous/backup" && find . -type f) | while IFS= read -r f; do
+    i=${f##*file }
+    i=${i%.bin}
+    if [ $((i % 2)) -eq 0 ]; then
+      pattern "$work/update-previous/backup/$f" $((2048 + i * 100))
+    else
+      sed 's/^\(.\)/x/' "$work/update/backup/$f" >"$work/update-previous/backup/$f"
+    fi
+    touch -d '2020-01-01 00:00:00' "$work/update-previous/backup/$f"
+  done
+  pattern "$work/update-previous/backup/part 0/only in the backup.txt" 3000
+  touch -d '2024-01-01 00:00:00' "$work/update-previous/backup/part 0/only in the backup.txt"
+  cp -R "$work/update" "$work/update-atomic"
+  cp -R "$work/update-previous" "$work/update-atomic-previous"
   export MTOOLS_SKIP_CHECK=1
-  for scenario in file tree batch move tree500; do
+  for scenario in file tree batch move tree500 update update-atomic; do
     truncate -s 64M "$work/$scenario.img"
     mkfs.vfat -F 32 -s 1 -n SOURCE "$work/$scenario.img" >/dev/null
     for name in $(names_of $scenario); do
@@ -106,6 +140,15 @@ fixtures() {
   done
   truncate -s 256M "$work/card.img"
   mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
+  for scenario in update update-atomic; do
+    cp --sparse=always "$work/card.img" "$work/$scenario.card"
+    mcopy -s -m -i "$work/$scenario.card" "$work/$scenario-previous/backup" ::/
+  done
+}
+
+# The card a scenario starts on: empty, or with its earlier backup.
+card_of() {
+  if [ -f "$work/$1.card" ]; then echo "$work/$1.card"; else echo "$work/card.img"; fi
 }
 
 # One boot of a cycle ID of SCENARIO on its card (and, for a move, its
@@ -128,7 +171,7 @@ boot() {
   fi
   # shellcheck disable=SC2086
   sh "$tools/run.sh" -t 240 "$@" -s "$source" "$vm" "$work/$id.card" \
-    guest $flags -j /mnt/travok "$(operation_of "$scenario")" /mnt /src $names
+    guest $flags $(flags_of "$scenario") -j /mnt/travok "$(operation_of "$scenario")" /mnt /src $names
 }
 
 # check.sh on a cycle's card, for its scenario.
@@ -136,6 +179,11 @@ check() {
   id=$1
   scenario=$2
   shift 2
+  if [ "$(operation_of "$scenario")" = update ]; then
+    sh "$tools/check_update.sh" "$@" -j travok "$work/$id.card" "$work/$scenario" \
+      "$work/$scenario-previous" backup
+    return
+  fi
   moved=""
   [ "$(operation_of "$scenario")" = move ] && moved="-m $work/$id.source"
   # shellcheck disable=SC2086,SC2046
@@ -152,7 +200,7 @@ cycle() {
   flags=${5:-}
   log="$work/$id.log"
   replay="sh tests/vm/power_cut_test.sh one $scenario '$trigger' $delay $flags"
-  cp --sparse=always "$work/card.img" "$work/$id.card"
+  cp --sparse=always "$(card_of "$scenario")" "$work/$id.card"
   [ "$(operation_of "$scenario")" = move ] &&
     cp --sparse=always "$work/$scenario.img" "$work/$id.source"
   if ! boot "$id" "$scenario" "$flags" "$(names_of "$scenario")" "$trigger" "$delay" \
@@ -165,7 +213,7 @@ cycle() {
   last=$(grep -e 'guest: ' "$log" | tail -n 1 | sed 's/^ *[0-9.]* guest: //; s/ t=.*//')
   check "$id" "$scenario" >"$work/$id.check" 2>&1
   checked=$?
-  states=$(sed -n 's/^check: \([^ ]*\) \([a-z]*\), 0 working.*/\1 \2/p; s/^check: \([^ ]*\) \([a-z]*\), \([0-9]*\) working.*/\1 \2 (\3 working)/p' \
+  states=$(sed -n 's/^check: \([^ ]*\) \([a-z]*\), 0 working.*/\1 \2/p; s/^check: \([^ ]*\) \([a-z]*\), \([0-9]*\) working.*/\1 \2 (\3 working)/p; s/^check: \([^ ]*\): \(.*\)/\1: \2/p' \
     "$work/$id.check" | tr '\n' ' ')
   states="$states$(sed -n 's/^check: the journal holds \([0-9]*\) records/(journal: \1)/p' "$work/$id.check")"
   what="$scenario, ${delay} s after \"$trigger\" (last: $last; ready at $ready s): $states"
@@ -183,6 +231,8 @@ cycle() {
     return
   fi
   absent=$(sed -n 's/^check: \([^ ]*\) absent,.*/\1/p' "$work/$id.check" | tr '\n' ' ')
+  # An update is run again whatever the cut left: it finishes the job.
+  [ "$(operation_of "$scenario")" = update ] && absent=$(names_of "$scenario")
   # The second boot: travok's start removes what the journal names, and
   # what is absent is copied again.
   if [ -n "$absent" ] || grep -q ' [1-9][0-9]* working' "$work/$id.check" ||
@@ -209,7 +259,7 @@ cycle() {
 dry_run() {
   scenario=$1
   id="dry-$scenario"
-  cp --sparse=always "$work/card.img" "$work/$id.card"
+  cp --sparse=always "$(card_of "$scenario")" "$work/$id.card"
   [ "$(operation_of "$scenario")" = move ] &&
     cp --sparse=always "$work/$scenario.img" "$work/$id.source"
   if ! boot "$id" "$scenario" "" "$(names_of "$scenario")" >"$work/$id.log" 2>&1 ||
@@ -294,12 +344,18 @@ case $mode in
     dry_run file && dry_run tree || exit 1
     { plan file 3 steps && plan tree 3 steps; } >"$work/plan"
     ;;
+  atomic)
+    # What vfat does with a rename over a name: not a test, a trial, whose
+    # faults are its findings.
+    dry_run update-atomic || exit 1
+    plan update-atomic "${TRAVOK_VM_CUTS:-40}" steps >"$work/plan"
+    ;;
   slow)
-    for scenario in file tree batch move tree500; do
+    for scenario in file tree batch move tree500 update; do
       dry_run $scenario || exit 1
     done
     {
-      for scenario in file tree batch move tree500; do
+      for scenario in file tree batch move tree500 update; do
         plan $scenario 40 nosteps
       done
       plan batch 0 steps
@@ -315,7 +371,7 @@ case $mode in
     } >"$work/plan"
     ;;
   *)
-    echo "usage: power_cut_test.sh quick|slow|one SCENARIO TRIGGER DELAY [-o]" >&2
+    echo "usage: power_cut_test.sh quick|slow|atomic|one SCENARIO TRIGGER DELAY [-o]" >&2
     exit 2
     ;;
 esac

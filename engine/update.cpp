@@ -1,0 +1,273 @@
+#include "engine/update.h"
+
+#include "engine/remove.h"
+#include "fs/kernel.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <utility>
+
+namespace {
+
+// The working names of this many actions are recorded in one write.
+constexpr size_t RecordedAtOnce = 256;
+// A group is published once this much copying has passed since the last.
+constexpr std::chrono::milliseconds GroupInterval{1000};
+
+// As the plan opens them: the source following links, the target never.
+constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int TargetFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string Below(const std::string& directory, const std::string& path) {
+    return path.empty() ? directory : directory + "/" + path;
+}
+
+// The folder of an action in the target and in the source.
+std::string TargetFolder(const UpdateJob& job, const UpdateAction& action) {
+    return Below(job.destinationDirectory, action.directory);
+}
+std::string SourceFolder(const UpdateJob& job, const UpdateAction& action) {
+    return Below(job.sourceDirectory, action.directory);
+}
+
+std::pair<std::string, std::string> RecordOf(const UpdateJob& job, size_t action) {
+    return {TargetFolder(job, job.plan.actions[action]), job.working[action]};
+}
+
+// Records the working names of the next actions, once they are needed.
+void RecordAhead(UpdateJob& job) {
+    if (job.next < job.recorded)
+        return;
+    size_t end = std::min(job.plan.actions.size(), job.next + RecordedAtOnce);
+    std::vector<std::pair<std::string, std::string>> records;
+    for (size_t i = job.next; i < end; i++) {
+        job.working[i] = WorkingName(job.plan.actions[i].name, RandomToken());
+        records.push_back(RecordOf(job, i));
+    }
+    job.journal.RecordAll(records);
+    job.recorded = end;
+}
+
+// Opens the folders of an action, unless they are those of the last one.
+Failure EnterFolders(UpdateJob& job, const UpdateAction& action) {
+    if (job.intoHere && job.fromHere && job.here == action.directory)
+        return {};
+    job.here = action.directory;
+    const char* path = action.directory.empty() ? "." : action.directory.c_str();
+    job.intoHere = Fd(openat(job.into.get(), path, TargetFlags));
+    if (!job.intoHere)
+        return WalkFailure(TargetFolder(job, action), errno);
+    job.fromHere = Fd(openat(job.from.get(), path, SourceFlags));
+    if (!job.fromHere)
+        return WalkFailure(SourceFolder(job, action), errno);
+    return {};
+}
+
+// Removes a working entry that will not be published, and its record, unless
+// it cannot be removed: then the record stays for the next start.
+void RemoveWorking(UpdateJob& job, size_t action) {
+    std::string folder = TargetFolder(job, job.plan.actions[action]);
+    const std::string& working = job.working[action];
+    struct stat st;
+    Fd at = OpenPassage(folder);
+    if (at && fstatat(at.get(), working.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        Failed(RemoveTree(folder, working, Observer(), Removal::MakeWritable)))
+        return;
+    job.journal.Drop(folder, working);
+}
+
+// Copies one action's entry under its working name.
+Failure RunAction(UpdateJob& job, size_t index) {
+    const UpdateAction& action = job.plan.actions[index];
+    if (Failure failure = EnterFolders(job, action); Failed(failure))
+        return failure;
+    std::string into = TargetFolder(job, action), from = SourceFolder(job, action);
+    struct stat st, target;
+    if (fstatat(job.fromHere.get(), action.name.c_str(), &st, 0) != 0)
+        return Fail(FailureKind::Status, from + "/" + action.name, "", errno);
+    // What changed in the target since the plan is looked at again.
+    if (fstatat(job.intoHere.get(), action.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (action.step == UpdateStep::New)
+            return Fail(FailureKind::Exists, into + "/" + action.name);
+        if (Failure clash = TypeClash(st, target, into + "/" + action.name); Failed(clash))
+            return clash;
+    }
+    Finished done = {index, {}};
+    Failure failure =
+        CopyToWorkingName(job.intoHere.get(), job.fromHere.get(), action.name, job.working[index],
+                          st, into, from, job.observer, job.block, done.places);
+    if (Failed(failure)) {
+        if (failure.kind == FailureKind::Walk)
+            failure.path = Below(action.directory, failure.path);
+        return failure;
+    }
+    job.finished.push_back(std::move(done));
+    return {};
+}
+
+// A descriptor to flush the target's file system through, or none.
+Fd FlushHandle(const UpdateJob& job) {
+    return Fd(openat(job.into.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+int FlushThrough(const Fd& at) {
+    if (at)
+        return FlushFileSystem(at.get());
+    sync();
+    return 0;
+}
+
+// Publishes the finished entries, as the top of update.h says. Returns the
+// first failure; the entries after it are removed, those before stay
+// published.
+Failure PublishFinished(UpdateJob& job) {
+    job.published = std::chrono::steady_clock::now();
+    if (job.finished.empty())
+        return {};
+    std::vector<Finished> group = std::move(job.finished);
+    job.finished.clear();
+    Fd at = FlushHandle(job);
+    Failure failure;
+    size_t renamed = 0;
+    if (FlushThrough(at) != 0) {
+        const UpdateAction& first = job.plan.actions[group[0].action];
+        failure = Fail(FailureKind::Write, TargetFolder(job, first) + "/" + first.name, "", errno);
+    }
+    for (; !Failed(failure) && renamed < group.size(); renamed++) {
+        const UpdateAction& action = job.plan.actions[group[renamed].action];
+        std::string folder = TargetFolder(job, action);
+        std::string from = folder + "/" + job.working[group[renamed].action];
+        std::string to = folder + "/" + action.name;
+        int result = action.step == UpdateStep::Replace
+                         ? RenameReplacing(from.c_str(), to.c_str())
+                         : RenameWithoutReplacing(from.c_str(), to.c_str());
+        if (result != 0) {
+            failure = errno == EEXIST || errno == ENOTEMPTY
+                          ? Fail(FailureKind::Exists, to)
+                          : Fail(FailureKind::Rename, to, "", errno);
+            break;
+        }
+    }
+    for (size_t i = renamed; i < group.size(); i++)
+        RemoveWorking(job, group[i].action);
+    if (renamed == 0)
+        return failure;
+
+    // The flush after the renames, and each folder's own.
+    std::string last = TargetFolder(job, job.plan.actions[group[renamed - 1].action]) + "/" +
+                       job.plan.actions[group[renamed - 1].action].name;
+    int error = FlushThrough(at) == 0 ? 0 : errno;
+    std::set<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> records;
+    for (size_t i = 0; i < renamed; i++) {
+        const Finished& done = group[i];
+        const UpdateAction& action = job.plan.actions[done.action];
+        folders.insert(action.directory);
+        records.push_back(RecordOf(job, done.action));
+        if (action.step == UpdateStep::Replace)
+            job.counts.updated++;
+        else
+            job.counts.added += action.files;
+    }
+    for (const std::string& folder : folders) {
+        Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
+        if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
+            error = errno;
+    }
+    job.journal.DropAll(records);
+    // Only now may a new folder shut its owner out: until its final name, a
+    // cut copy must stay removable.
+    for (size_t i = 0; i < renamed; i++) {
+        Finished& done = group[i];
+        if (done.places.empty())
+            continue;
+        const UpdateAction& action = job.plan.actions[done.action];
+        Fd dir(openat(job.into.get(), action.directory.empty() ? "." : action.directory.c_str(),
+                      TargetFlags));
+        done.places[0].name = action.name;
+        Failure modes = dir ? GiveWaitingModes(dir.get(), done.places, action.name)
+                            : WalkFailure(TargetFolder(job, action), errno);
+        if (Failed(modes) && error == 0)
+            error = modes.error;
+    }
+    if (!Failed(failure) && error != 0)
+        failure = Fail(FailureKind::CopiedUnconfirmed, last, "", error);
+    return failure;
+}
+
+} // namespace
+
+UpdateJob::UpdateJob(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                     const CopyPlan& plan, const Observer& observer)
+    : destinationDirectory(destinationDirectory), sourceDirectory(sourceDirectory), plan(plan),
+      observer(observer), journal(), working(plan.actions.size()),
+      published(std::chrono::steady_clock::now()) {}
+
+Failure StartUpdate(UpdateJob& job) {
+    job.counts.same = job.plan.same;
+    job.counts.kept = job.plan.kept;
+    if (Failure failure =
+            OpenPanes(job.sourceDirectory, job.destinationDirectory, job.from, job.into);
+        Failed(failure))
+        return failure;
+    // FAT's rename over a name is no atomic replacement: not done there yet.
+    if (FileSystemType(job.into.get()) == MSDOS_SUPER_MAGIC)
+        for (const UpdateAction& action : job.plan.actions)
+            if (action.step == UpdateStep::Replace)
+                return WalkFailure(TargetFolder(job, action) + "/" + action.name, EOPNOTSUPP);
+    return {};
+}
+
+Failure UpdateEntry(UpdateJob& job, size_t entry) {
+    while (job.next < job.plan.actions.size() && job.plan.actions[job.next].entry == entry) {
+        if (!GoOn(job.observer))
+            return Fail(FailureKind::Stopped, job.sourceDirectory);
+        RecordAhead(job);
+        size_t index = job.next++;
+        if (Failure failure = RunAction(job, index); Failed(failure)) {
+            RemoveWorking(job, index);
+            return failure;
+        }
+        if (std::chrono::steady_clock::now() - job.published >= GroupInterval)
+            if (Failure failure = PublishFinished(job); Failed(failure))
+                return failure;
+    }
+    return {};
+}
+
+Failure EndUpdate(UpdateJob& job, const Failure& failure) {
+    // Entries complete before a failure or a stop are published: they are
+    // whole, and the person sees them done.
+    Failure published = PublishFinished(job);
+    std::vector<std::pair<std::string, std::string>> unused;
+    for (size_t i = job.next; i < job.recorded; i++)
+        unused.push_back(RecordOf(job, i));
+    job.journal.DropAll(unused);
+    job.recorded = job.next;
+    return Failed(failure) ? failure : published;
+}
+
+Failure UpdateTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                   const std::vector<std::string>& names, const Observer& observer,
+                   UpdateCounts& counts) {
+    CopyOptions options;
+    options.taken = TakenName::Update;
+    CopyPlan plan;
+    if (Failure refused =
+            PlanCopy(destinationDirectory, sourceDirectory, names, options, observer, plan);
+        Failed(refused))
+        return refused;
+    UpdateJob job(destinationDirectory, sourceDirectory, plan, observer);
+    Failure failure = StartUpdate(job);
+    for (size_t i = 0; !Failed(failure) && i < names.size(); i++)
+        failure = UpdateEntry(job, i);
+    failure = EndUpdate(job, failure);
+    counts = job.counts;
+    return failure;
+}
