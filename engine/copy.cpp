@@ -518,12 +518,16 @@ Failure GiveWaitingModes(int into, const Places& places, const std::string& top)
     return {};
 }
 
-std::string WorkingName(const std::string& name, uint64_t token) {
+namespace {
+
+// ".NAME.WHAT-" and the token in 16 hex digits, or, when that is longer than
+// a name may be, ".WHAT-", 16 hex digits of a hash of NAME, "-" and the token.
+std::string HiddenName(const std::string& name, const char* what, uint64_t token) {
     char random[18];
     snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(token));
-    std::string working = "." + name + ".partial-" + random;
-    if (working.size() <= NAME_MAX)
-        return working;
+    std::string hidden = "." + name + "." + what + "-" + random;
+    if (hidden.size() <= NAME_MAX)
+        return hidden;
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (unsigned char c : name) {
         hash ^= c;
@@ -531,7 +535,17 @@ std::string WorkingName(const std::string& name, uint64_t token) {
     }
     char digits[18];
     snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(".partial-") + digits + "-" + random;
+    return std::string(".") + what + "-" + digits + "-" + random;
+}
+
+} // namespace
+
+std::string WorkingName(const std::string& name, uint64_t token) {
+    return HiddenName(name, "partial", token);
+}
+
+std::string AsideName(const std::string& name, uint64_t token) {
+    return HiddenName(name, "aside", token);
 }
 
 Failure CopyTree(const std::string& destinationDirectory, const std::string& sourceDirectory,

@@ -59,6 +59,9 @@ Failure CopyPlanned(const std::string& destinationDirectory, const std::string& 
 // be, ".partial-", 16 hex digits of a hash of NAME, "-" and the token. name is
 // given without a trailing slash.
 std::string WorkingName(const std::string& name, uint64_t token);
+// The name a replaced file's old file is moved aside to, where a rename over
+// a name is not atomic: the same with "aside" for "partial".
+std::string AsideName(const std::string& name, uint64_t token);
 
 // Copies the bytes of the regular file source into a new file destination,
 // with its holes, its permission bits (less the creation mask) and its times.

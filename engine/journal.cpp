@@ -2,6 +2,7 @@
 
 #include "engine/remove.h"
 #include "engine/walk.h"
+#include "fs/kernel.h"
 #include "fs/small_file.h"
 
 #include <fcntl.h>
@@ -76,7 +77,11 @@ bool IsWorkingName(const std::string& name) {
 // Removes the working entry a record names, if it is there. False when the
 // record must stay for a later clean-up: its folder cannot be reached now (a
 // card that is not in), or the entry could not be removed.
+bool RecoverReplacement(const JournalRecord& record);
+
 bool RemoveLeftover(const JournalRecord& record) {
+    if (record.kind == "replace")
+        return RecoverReplacement(record);
     Fd at = OpenPassage(record.directory);
     if (!at)
         return false;
@@ -84,6 +89,98 @@ bool RemoveLeftover(const JournalRecord& record) {
     if (fstatat(at.get(), record.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     return !Failed(RemoveTree(record.directory, record.name, Observer(), Removal::MakeWritable));
+}
+
+// The record of this command's working entry name in directory.
+JournalRecord PartialRecord(const std::string& directory, const std::string& name) {
+    JournalRecord record;
+    record.kind = "partial";
+    record.owner = static_cast<long>(getpid());
+    record.directory = Absolute(directory);
+    record.name = name;
+    return record;
+}
+
+// One name of a replacement as the clean-up finds it.
+struct Found {
+    bool there = false;
+    int error = 0; // why it could not be looked at, unless it is not there
+    struct stat st = {};
+};
+
+Found Look(int at, const std::string& name) {
+    Found found;
+    found.there = fstatat(at, name.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found.there && errno != ENOENT)
+        found.error = errno;
+    return found;
+}
+
+bool IsFileOf(const Found& found, long long size) {
+    return found.there && S_ISREG(found.st.st_mode) && size >= 0 && found.st.st_size == size;
+}
+
+// Finishes or undoes the replacement the record names, as JournalRecord
+// says: true once nothing of it is left to do.
+bool RecoverReplacement(const JournalRecord& record) {
+    Fd at = OpenPassage(record.directory);
+    if (!at)
+        return false;
+    Found name = Look(at.get(), record.target), fresh = Look(at.get(), record.name),
+          aside = Look(at.get(), record.aside);
+    if (name.error || fresh.error || aside.error)
+        return false;
+    auto remove = [&](const std::string& entry) {
+        return unlinkat(at.get(), entry.c_str(), 0) == 0 || errno == ENOENT;
+    };
+    // A rename, then the flushes that make it last on FAT.
+    auto take = [&](const std::string& from) {
+        std::string folder = record.directory + "/";
+        return RenameWithoutReplacing((folder + from).c_str(), (folder + record.target).c_str()) ==
+                   0 &&
+               FlushRename(record.directory.c_str()) == 0;
+    };
+    bool complete = record.step != "writing";
+    if (!complete) // the new file was not complete, and nothing was renamed yet
+        return !fresh.there || remove(record.name);
+    if (!name.there) {
+        // The name missing and a complete new file: it takes the name; only
+        // the old one: it goes back.
+        if (IsFileOf(fresh, record.size))
+            return take(record.name) && (!aside.there || remove(record.aside));
+        if (IsFileOf(aside, record.oldSize))
+            return take(record.aside) && (!fresh.there || remove(record.name));
+        return false;
+    }
+    if (aside.there) {
+        // The name complete with the new file, the old one still aside: the
+        // old one goes. Before the new file's rename is known to be on the
+        // card, the new file must be gone from its working name, or the two
+        // names may be one file.
+        if (record.step == "named" || (IsFileOf(name, record.size) && !fresh.there))
+            return remove(record.aside);
+        // The new file's rename cut off before its entry was filled in: an
+        // empty entry under the name, which holds no cluster; the old file
+        // goes back.
+        if (!fresh.there && IsFileOf(name, 0) && record.size != 0 &&
+            IsFileOf(aside, record.oldSize))
+            return remove(record.target) && take(record.aside);
+        // The old file's move aside cut off before its entry was filled in:
+        // an empty entry that holds no cluster, and the old file still under
+        // its name.
+        if (record.step == "complete" && aside.st.st_size == 0 && record.oldSize != 0 &&
+            IsFileOf(name, record.oldSize))
+            return remove(record.aside) && (!fresh.there || remove(record.name));
+        return false;
+    }
+    // The name there and nothing aside: before the old file's move aside was
+    // on the card, the old file stays and the new one goes; after it, the
+    // name holds the new one.
+    if (!fresh.there)
+        return true;
+    if (record.step == "complete")
+        return remove(record.name);
+    return false;
 }
 
 } // namespace
@@ -112,11 +209,19 @@ const std::string& JournalFolder() {
     return Folder;
 }
 
+bool IsStep(const std::string& step) {
+    return step == "writing" || step == "complete" || step == "aside" || step == "named";
+}
+
 std::string JournalText(const std::vector<JournalRecord>& records) {
     std::string text = std::string(FirstLine) + "\n";
-    for (const JournalRecord& r : records)
-        text += r.kind + " " + std::to_string(r.owner) + " " + Hex(r.directory) + " " +
-                Hex(r.name) + "\n";
+    for (const JournalRecord& r : records) {
+        text += r.kind + " " + std::to_string(r.owner) + " " + Hex(r.directory) + " " + Hex(r.name);
+        if (r.kind == "replace")
+            text += " " + Hex(r.target) + " " + Hex(r.aside) + " " + r.step + " " +
+                    std::to_string(r.size) + " " + std::to_string(r.oldSize);
+        text += "\n";
+    }
     return text;
 }
 
@@ -129,11 +234,17 @@ std::vector<JournalRecord> ParseJournal(const std::string& text) {
     for (size_t at = end + 1; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
         std::istringstream fields(text.substr(at, end - at));
         JournalRecord r;
-        std::string directory, name, rest;
-        if (!(fields >> r.kind >> r.owner >> directory >> name) || fields >> rest)
+        std::string directory, name, target, aside, rest;
+        if (!(fields >> r.kind >> r.owner >> directory >> name))
             continue;
-        if (r.kind != "partial" || !FromHex(directory, r.directory) || !FromHex(name, r.name) ||
-            r.directory[0] != '/' || !IsWorkingName(r.name))
+        if (r.kind == "replace" && (!(fields >> target >> aside >> r.step >> r.size >> r.oldSize) ||
+                                    !FromHex(target, r.target) || !FromHex(aside, r.aside) ||
+                                    !IsStep(r.step) || r.target.find('/') != std::string::npos ||
+                                    r.target == "." || r.target == ".." || !IsWorkingName(r.aside)))
+            continue;
+        if (fields >> rest || (r.kind != "partial" && r.kind != "replace") ||
+            !FromHex(directory, r.directory) || !FromHex(name, r.name) || r.directory[0] != '/' ||
+            !IsWorkingName(r.name))
             continue;
         records.push_back(r);
     }
@@ -170,7 +281,7 @@ JournalHold::~JournalHold() {
 }
 
 bool JournalHold::Record(const std::string& directory, const std::string& name) {
-    JournalRecord record = {"partial", static_cast<long>(getpid()), Absolute(directory), name};
+    JournalRecord record = PartialRecord(directory, name);
     if (!held() || record.directory.empty())
         return false;
     records_.push_back(record);
@@ -197,7 +308,7 @@ bool JournalHold::RecordAll(const std::vector<std::pair<std::string, std::string
         return false;
     size_t before = records_.size();
     for (const auto& [directory, name] : entries) {
-        JournalRecord record = {"partial", static_cast<long>(getpid()), Absolute(directory), name};
+        JournalRecord record = PartialRecord(directory, name);
         if (record.directory.empty())
             continue;
         records_.push_back(record);
@@ -222,6 +333,40 @@ void JournalHold::DropAll(const std::vector<std::pair<std::string, std::string>>
         records_.end());
     if (records_.size() != before)
         Write();
+}
+
+bool JournalHold::RecordEntries(const std::vector<JournalRecord>& records) {
+    if (!held() || records.empty())
+        return false;
+    size_t before = records_.size();
+    for (JournalRecord record : records) {
+        record.owner = static_cast<long>(getpid());
+        record.directory = Absolute(record.directory);
+        if (!record.directory.empty())
+            records_.push_back(record);
+    }
+    if (records_.size() - before == records.size() && Write())
+        return true;
+    records_.resize(before);
+    return false;
+}
+
+bool JournalHold::SetStep(const std::vector<std::pair<std::string, std::string>>& entries,
+                          const std::string& step, const std::vector<long long>& sizes) {
+    if (!held())
+        return false;
+    long self = static_cast<long>(getpid());
+    for (size_t i = 0; i < entries.size(); i++) {
+        std::string absolute = Absolute(entries[i].first);
+        for (JournalRecord& r : records_)
+            if (r.kind == "replace" && r.owner == self && r.name == entries[i].second &&
+                r.directory == absolute) {
+                r.step = step;
+                if (i < sizes.size())
+                    r.size = sizes[i];
+            }
+    }
+    return Write();
 }
 
 bool JournalHold::Write() {

@@ -29,11 +29,25 @@ const std::string& JournalFolder();
 
 // One working entry in progress: what the record is, the command that wrote
 // it (its process) and the entry.
+//
+// A "replace" record is a file replaced where a rename over a name is not
+// atomic (FAT): its new file is the working entry name, written beside the
+// old file target, which is moved aside to aside before the new file takes
+// its name. step says how far it has come, each step on the card before the
+// next begins: "writing" the new file, which is "complete" (of size bytes)
+// and flushed before the old file (of oldSize bytes) is moved "aside", then
+// "named". The clean-up finishes or undoes the replacement from what it
+// finds: it never deletes an entry moved aside while the name lacks a
+// complete file, only a new file not yet complete, and where two names might
+// share the same clusters (a cut during the flush of a rename on FAT) it
+// touches neither and keeps the record.
 struct JournalRecord {
-    std::string kind; // "partial": the working entry of a copy
+    std::string kind; // "partial": the working entry of a copy; "replace"
     long owner = 0;
     std::string directory; // absolute
     std::string name;
+    std::string target = "", aside = "", step = ""; // of a "replace"
+    long long size = -1, oldSize = -1;
 };
 
 // The journal as a file: a first line, then a line a record, whose paths are
@@ -63,6 +77,15 @@ class JournalHold {
     // directory and a name.
     bool RecordAll(const std::vector<std::pair<std::string, std::string>>& entries);
     void DropAll(const std::vector<std::pair<std::string, std::string>>& entries);
+    // Adds records of either kind (directory as for Record; the owner is set
+    // here), durably, in one write. True when it was written.
+    bool RecordEntries(const std::vector<JournalRecord>& records);
+    // Gives this command's "replace" records of the entries (pairs of a
+    // directory and a working name) the step, and with it, where sizes is not
+    // empty, each its new file's size; durably, in one write. True when it
+    // was written.
+    bool SetStep(const std::vector<std::pair<std::string, std::string>>& entries,
+                 const std::string& step, const std::vector<long long>& sizes = {});
 
   private:
     bool Write();

@@ -270,7 +270,8 @@ Failure PlanFile(const UpdatePlace& place, const std::string& directory, const s
     place.plan.files++;
     Add(place.plan.bytes, static_cast<unsigned long long>(st.st_size));
     Add(place.plan.needed, Rounded(st.st_size, place.unit));
-    place.plan.actions.push_back({place.entry, directory, name, UpdateStep::Replace, 1});
+    place.plan.actions.push_back({place.entry, directory, name, UpdateStep::Replace, 1,
+                                  static_cast<long long>(target.st_size)});
     return {};
 }
 

@@ -34,7 +34,8 @@ struct UpdateAction {
     std::string directory; // below both panes' directories ("" for the panes' own)
     std::string name;      // in it, without a slash
     UpdateStep step;
-    unsigned long long files; // the regular files it writes
+    unsigned long long files;  // the regular files it writes
+    long long targetSize = -1; // of the file a replacement replaces
 };
 
 // The whole job: its regular files, their bytes, and the space they take on

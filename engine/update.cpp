@@ -40,17 +40,35 @@ std::pair<std::string, std::string> RecordOf(const UpdateJob& job, size_t action
     return {TargetFolder(job, job.plan.actions[action]), job.working[action]};
 }
 
+// Whether an action goes through aside: a replacement on FAT.
+bool GoesAside(const UpdateJob& job, size_t action) {
+    return job.fat && job.plan.actions[action].step == UpdateStep::Replace;
+}
+
 // Records the working names of the next actions, once they are needed.
 void RecordAhead(UpdateJob& job) {
     if (job.next < job.recorded)
         return;
     size_t end = std::min(job.plan.actions.size(), job.next + RecordedAtOnce);
-    std::vector<std::pair<std::string, std::string>> records;
+    std::vector<JournalRecord> records;
     for (size_t i = job.next; i < end; i++) {
-        job.working[i] = WorkingName(job.plan.actions[i].name, RandomToken());
-        records.push_back(RecordOf(job, i));
+        const UpdateAction& action = job.plan.actions[i];
+        job.working[i] = WorkingName(action.name, RandomToken());
+        JournalRecord record;
+        record.kind = "partial";
+        record.directory = TargetFolder(job, action);
+        record.name = job.working[i];
+        if (GoesAside(job, i)) {
+            job.aside[i] = AsideName(action.name, RandomToken());
+            record.kind = "replace";
+            record.target = action.name;
+            record.aside = job.aside[i];
+            record.step = "writing";
+            record.oldSize = action.targetSize;
+        }
+        records.push_back(record);
     }
-    job.journal.RecordAll(records);
+    job.journal.RecordEntries(records);
     job.recorded = end;
 }
 
@@ -123,6 +141,158 @@ int FlushThrough(const Fd& at) {
     return 0;
 }
 
+std::string TargetPath(const UpdateJob& job, size_t action, const std::string& name) {
+    return TargetFolder(job, job.plan.actions[action]) + "/" + name;
+}
+
+// The rename of a working entry to its final name failed: its failure.
+Failure RenameFailure(const std::string& to) {
+    return errno == EEXIST || errno == ENOTEMPTY ? Fail(FailureKind::Exists, to)
+                                                 : Fail(FailureKind::Rename, to, "", errno);
+}
+
+// Flushes each folder renamed into, gives the new folders their waiting
+// modes, counts what was published and drops its records. Returns the error
+// number of the first flush or mode that failed, or 0.
+int Settle(UpdateJob& job, std::vector<Finished>& published) {
+    int error = 0;
+    std::set<std::string> folders;
+    std::vector<std::pair<std::string, std::string>> records;
+    for (const Finished& done : published) {
+        const UpdateAction& action = job.plan.actions[done.action];
+        folders.insert(action.directory);
+        records.push_back(RecordOf(job, done.action));
+        if (action.step == UpdateStep::Replace)
+            job.counts.updated++;
+        else
+            job.counts.added += action.files;
+    }
+    for (const std::string& folder : folders) {
+        Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
+        if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
+            error = errno;
+    }
+    job.journal.DropAll(records);
+    // Only now may a new folder shut its owner out: until its final name, a
+    // cut copy must stay removable.
+    for (Finished& done : published) {
+        if (done.places.empty())
+            continue;
+        const UpdateAction& action = job.plan.actions[done.action];
+        Fd dir(openat(job.into.get(), action.directory.empty() ? "." : action.directory.c_str(),
+                      TargetFlags));
+        done.places[0].name = action.name;
+        Failure modes = dir ? GiveWaitingModes(dir.get(), done.places, action.name)
+                            : WalkFailure(TargetFolder(job, action), errno);
+        if (Failed(modes) && error == 0)
+            error = modes.error;
+    }
+    return error;
+}
+
+// The journal's entries of the actions.
+std::vector<std::pair<std::string, std::string>> RecordsOf(const UpdateJob& job,
+                                                           const std::vector<Finished>& group) {
+    std::vector<std::pair<std::string, std::string>> records;
+    for (const Finished& done : group)
+        records.push_back(RecordOf(job, done.action));
+    return records;
+}
+
+// Publishes a group on FAT, as the top of update.h says: the replacements'
+// old files go aside before their new files take the names.
+Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at) {
+    Failure failure;
+    if (FlushThrough(at) != 0) {
+        failure = Fail(FailureKind::Write,
+                       TargetPath(job, group[0].action, job.plan.actions[group[0].action].name), "",
+                       errno);
+        for (const Finished& done : group)
+            RemoveWorking(job, done.action);
+        return failure;
+    }
+    std::vector<Finished> replacing, adding;
+    for (Finished& done : group)
+        (GoesAside(job, done.action) ? replacing : adding).push_back(std::move(done));
+    group.clear();
+    std::vector<long long> sizes;
+    for (const Finished& done : replacing) {
+        struct stat st;
+        std::string working = TargetPath(job, done.action, job.working[done.action]);
+        sizes.push_back(lstat(working.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1);
+    }
+    if (!replacing.empty())
+        job.journal.SetStep(RecordsOf(job, replacing), "complete", sizes);
+
+    // The old files aside; one that cannot be moved keeps its name, and its
+    // new file goes.
+    std::vector<Finished> moved;
+    for (Finished& done : replacing) {
+        const UpdateAction& action = job.plan.actions[done.action];
+        std::string name = TargetPath(job, done.action, action.name);
+        if (!Failed(failure) &&
+            RenameWithoutReplacing(
+                name.c_str(), TargetPath(job, done.action, job.aside[done.action]).c_str()) == 0) {
+            moved.push_back(std::move(done));
+            continue;
+        }
+        if (!Failed(failure))
+            failure = Fail(FailureKind::Rename, name, "", errno);
+        RemoveWorking(job, done.action);
+    }
+    int error = 0;
+    if (!moved.empty()) {
+        if (FlushThrough(at) != 0)
+            error = errno;
+        job.journal.SetStep(RecordsOf(job, moved), "aside");
+    }
+
+    // The new files take their names; a replacement's that cannot gets its
+    // old file back.
+    std::vector<Finished> named;
+    auto name = [&](Finished& done) {
+        const UpdateAction& action = job.plan.actions[done.action];
+        std::string to = TargetPath(job, done.action, action.name);
+        if (RenameWithoutReplacing(TargetPath(job, done.action, job.working[done.action]).c_str(),
+                                   to.c_str()) == 0) {
+            named.push_back(std::move(done));
+            return;
+        }
+        if (!Failed(failure))
+            failure = RenameFailure(to);
+        if (GoesAside(job, done.action) &&
+            RenameWithoutReplacing(TargetPath(job, done.action, job.aside[done.action]).c_str(),
+                                   to.c_str()) != 0)
+            return; // the journal's record finishes it at the next start
+        RemoveWorking(job, done.action);
+    };
+    for (Finished& done : moved)
+        name(done);
+    for (Finished& done : adding)
+        name(done);
+    if (named.empty())
+        return failure;
+    if (FlushThrough(at) != 0 && error == 0)
+        error = errno;
+    std::vector<Finished> renamedAside;
+    for (const Finished& done : named)
+        if (GoesAside(job, done.action))
+            renamedAside.push_back({done.action, {}});
+    if (!renamedAside.empty()) {
+        job.journal.SetStep(RecordsOf(job, renamedAside), "named");
+        for (const Finished& done : renamedAside)
+            unlink(TargetPath(job, done.action, job.aside[done.action]).c_str());
+    }
+    if (int settled = Settle(job, named); error == 0)
+        error = settled;
+    if (!Failed(failure) && error != 0) {
+        const UpdateAction& last = job.plan.actions[named.back().action];
+        failure = Fail(FailureKind::CopiedUnconfirmed,
+                       TargetPath(job, named.back().action, last.name), "", error);
+    }
+    return failure;
+}
+
 // Publishes the finished entries, as the top of update.h says. Returns the
 // first failure; the entries after it are removed, those before stay
 // published.
@@ -133,6 +303,8 @@ Failure PublishFinished(UpdateJob& job) {
     std::vector<Finished> group = std::move(job.finished);
     job.finished.clear();
     Fd at = FlushHandle(job);
+    if (job.fat)
+        return PublishOnFat(job, group, at);
     Failure failure;
     size_t renamed = 0;
     if (FlushThrough(at) != 0) {
@@ -163,39 +335,9 @@ Failure PublishFinished(UpdateJob& job) {
     std::string last = TargetFolder(job, job.plan.actions[group[renamed - 1].action]) + "/" +
                        job.plan.actions[group[renamed - 1].action].name;
     int error = FlushThrough(at) == 0 ? 0 : errno;
-    std::set<std::string> folders;
-    std::vector<std::pair<std::string, std::string>> records;
-    for (size_t i = 0; i < renamed; i++) {
-        const Finished& done = group[i];
-        const UpdateAction& action = job.plan.actions[done.action];
-        folders.insert(action.directory);
-        records.push_back(RecordOf(job, done.action));
-        if (action.step == UpdateStep::Replace)
-            job.counts.updated++;
-        else
-            job.counts.added += action.files;
-    }
-    for (const std::string& folder : folders) {
-        Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
-        if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
-            error = errno;
-    }
-    job.journal.DropAll(records);
-    // Only now may a new folder shut its owner out: until its final name, a
-    // cut copy must stay removable.
-    for (size_t i = 0; i < renamed; i++) {
-        Finished& done = group[i];
-        if (done.places.empty())
-            continue;
-        const UpdateAction& action = job.plan.actions[done.action];
-        Fd dir(openat(job.into.get(), action.directory.empty() ? "." : action.directory.c_str(),
-                      TargetFlags));
-        done.places[0].name = action.name;
-        Failure modes = dir ? GiveWaitingModes(dir.get(), done.places, action.name)
-                            : WalkFailure(TargetFolder(job, action), errno);
-        if (Failed(modes) && error == 0)
-            error = modes.error;
-    }
+    group.resize(renamed);
+    if (int settled = Settle(job, group); error == 0)
+        error = settled;
     if (!Failed(failure) && error != 0)
         failure = Fail(FailureKind::CopiedUnconfirmed, last, "", error);
     return failure;
@@ -206,7 +348,7 @@ Failure PublishFinished(UpdateJob& job) {
 UpdateJob::UpdateJob(const std::string& destinationDirectory, const std::string& sourceDirectory,
                      const CopyPlan& plan, const Observer& observer)
     : destinationDirectory(destinationDirectory), sourceDirectory(sourceDirectory), plan(plan),
-      observer(observer), journal(), working(plan.actions.size()),
+      observer(observer), journal(), working(plan.actions.size()), aside(plan.actions.size()),
       published(std::chrono::steady_clock::now()) {}
 
 Failure StartUpdate(UpdateJob& job) {
@@ -216,11 +358,7 @@ Failure StartUpdate(UpdateJob& job) {
             OpenPanes(job.sourceDirectory, job.destinationDirectory, job.from, job.into);
         Failed(failure))
         return failure;
-    // FAT's rename over a name is no atomic replacement: not done there yet.
-    if (FileSystemType(job.into.get()) == MSDOS_SUPER_MAGIC)
-        for (const UpdateAction& action : job.plan.actions)
-            if (action.step == UpdateStep::Replace)
-                return WalkFailure(TargetFolder(job, action) + "/" + action.name, EOPNOTSUPP);
+    job.fat = FileSystemType(job.into.get()) == MSDOS_SUPER_MAGIC;
     return {};
 }
 

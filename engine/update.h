@@ -17,6 +17,15 @@
 // least a second of copying has passed since the last one, and at the end.
 // The journal is written once for many working names, and their records are
 // dropped group by group.
+//
+// Where a rename over a name may not be atomic (FAT, whose rename over a name
+// can leave it pointing at clusters already freed), a replacement moves the
+// old file aside under a working name of its own first, and the journal
+// records each step, each after the flush that puts the one before on the
+// card: the new file written and flushed ("complete"), the old files moved
+// aside and flushed ("aside"), the new files named and flushed ("named"),
+// the old files removed. The next start finishes or undoes a replacement
+// that was cut off (see JournalRecord).
 
 #include "engine/copy.h"
 #include "engine/journal.h"
@@ -48,6 +57,8 @@ struct UpdateJob {
     Fd from, into;
     JournalHold journal;
     std::vector<std::string> working; // each action's working name, once drawn
+    std::vector<std::string> aside;   // on FAT, where each replacement's old file goes
+    bool fat = false;                 // the target is FAT: replacements go through aside
     size_t recorded = 0;              // actions whose working names are in the journal
     size_t next = 0;                  // the action to run next
     std::vector<Finished> finished;   // not yet published

@@ -192,3 +192,87 @@ TEST(Journal, AWorkingEntryIsRemovableByTheUserWhoseCopyMadeIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A replacement on FAT cut off at each of its steps, with each of the files
+// it can leave: the next start finishes it or undoes it, and where the name
+// lacks a complete file never deletes the old one; where two names might be
+// one file (a rename cut off in its flush on FAT), it touches neither and
+// keeps the record.
+TEST(Journal, TheNextStartFinishesOrUndoesAReplacement) {
+    const std::string old = "old", fresh = "new!", cut = "ne";
+    struct Case {
+        const char* what;
+        const char* step;
+        const char *name, *working, *aside; // their contents, or null for none
+        const char* after;                  // the name's, or null for none
+        bool kept;                          // the record stays, and so do all three
+    } cases[] = {
+        {"writing: the new file goes", "writing", "old", "ne", nullptr, "old", false},
+        {"writing, nothing made yet", "writing", "old", nullptr, nullptr, "old", false},
+        {"complete, not yet aside", "complete", "old", "new!", nullptr, "old", false},
+        {"complete, moved aside: the new file takes the name", "complete", nullptr, "new!", "old",
+         "new!", false},
+        {"complete, the old one lost in the move", "complete", nullptr, "new!", nullptr, "new!",
+         false},
+        {"complete, the move aside cut before its entry was filled", "complete", "old", "new!", "",
+         "old", false},
+        {"complete, two names for the old file?", "complete", "old", "new!", "old", "old", true},
+        {"aside: the new file takes the name", "aside", nullptr, "new!", "old", "new!", false},
+        {"aside, the new one lost in its rename: the old goes back", "aside", nullptr, nullptr,
+         "old", "old", false},
+        {"aside, its rename cut before the entry was filled", "aside", "", nullptr, "old", "old",
+         false},
+        {"aside, named: the old one goes", "aside", "new!", nullptr, "old", "new!", false},
+        {"aside, two names for the new file?", "aside", "new!", "new!", "old", "new!", true},
+        {"named: the old one goes", "named", "new!", nullptr, "old", "new!", false},
+        {"named, all done but the record", "named", "new!", nullptr, nullptr, "new!", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        auto put = [&](const char* name, const char* contents) {
+            if (contents)
+                dir.File(name, contents);
+        };
+        put("f", c.name);
+        put(".f.partial-0000000000000001", c.working);
+        put(".f.aside-0000000000000002", c.aside);
+        JournalRecord record;
+        record.kind = "replace";
+        record.owner = 1;
+        record.directory = dir.Path();
+        record.name = ".f.partial-0000000000000001";
+        record.target = "f";
+        record.aside = ".f.aside-0000000000000002";
+        record.step = c.step;
+        record.size = std::string(c.step) == "writing" ? -1 : static_cast<long long>(fresh.size());
+        record.oldSize = static_cast<long long>(old.size());
+        WriteJournal({record});
+        std::vector<JournalRecord> read = ReadJournal();
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].target, "f");
+        EXPECT_EQ(read[0].aside, record.aside);
+        EXPECT_EQ(read[0].step, c.step);
+        EXPECT_EQ(read[0].size, record.size);
+        EXPECT_EQ(read[0].oldSize, 3);
+        std::vector<std::string> before = NamesIn(dir.Path());
+
+        CleanUpJournal();
+        if (c.after)
+            EXPECT_EQ(ReadFile(dir / "f"), c.after);
+        else
+            EXPECT_FALSE(Exists(dir / "f"));
+        if (c.kept) {
+            EXPECT_EQ(ReadJournal().size(), 1u);
+            EXPECT_EQ(NamesIn(dir.Path()), before);
+        } else {
+            EXPECT_TRUE(ReadJournal().empty());
+            EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"f"});
+        }
+        WriteJournal({});
+    }
+}
+
+} // namespace

@@ -7,10 +7,12 @@
 
 #include "engine/journal.h"
 #include "fs/kernel.h"
+#include "fs/small_file.h"
 
 #include "support/described.h"
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
+#include "support/tmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,18 @@ bool HoldsWorkingNames(const std::string& folder) {
 }
 
 constexpr time_t Old = 1600000000, Now = 1700000000;
+
+// The journal's records of entries in folder or below it. Other tests leave
+// records of folders out of reach, which the journal keeps.
+int RecordsUnder(const std::string& folder) {
+    std::string text;
+    if (ReadSmallFile(JournalFolder() + "/" + JournalName, text) != 0)
+        return 0;
+    int count = 0;
+    for (const JournalRecord& record : ParseJournal(text))
+        count += record.directory.compare(0, folder.size(), folder) == 0;
+    return count;
+}
 
 // The source: a folder with a new, an equal, an older-in-target and a
 // newer-in-target file, and a nested folder with an older file and a new
@@ -225,6 +239,27 @@ TEST(Update, RefusesANameTakenByAnotherTypeBeforeWritingAnything) {
     }
 }
 
+// The space check counts what an update writes, a replacement at its full
+// size, since the old file stays until the new one is complete: on a target
+// with room for the difference of the sizes but not for the new file, the
+// update is refused before anything is written.
+TEST(Update, NeedsRoomForTheWholeNewFile) {
+    ScopedTmpfs fs("1m");
+    if (!fs.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs (needs root)";
+    ScratchDir dir;
+    dir.File("big", std::string(700 * 1024, 'n'));
+    std::string old(500 * 1024, 'o');
+    ASSERT_EQ(ReplaceSmallFile(fs / "big", old), 0);
+    SetTime(fs / "big", Old);
+    UpdateCounts counts;
+    Failure failure = UpdateTree(fs.Path(), dir.Path(), {"big"}, Observer(), counts);
+    EXPECT_EQ(failure.kind, FailureKind::NoSpace) << Described(failure);
+    EXPECT_EQ(failure.needed, 700u * 1024);
+    EXPECT_TRUE(ReadFile(fs / "big") == old);
+    EXPECT_EQ(NamesIn(fs.Path()), std::vector<std::string>{"big"});
+}
+
 // The kernel calls of the copies into to/, and the journal's writes.
 std::vector<std::string> Calls;
 int JournalWrites;
@@ -269,6 +304,7 @@ TEST(Update, PublishesItsEntriesInOneGroup) {
     dir.File("src/saves/sub/d", "d");
     Calls.clear();
     JournalWrites = 0;
+    bool others = Exists(JournalFolder() + "/" + JournalName);
     ScopedKernelCalls seam(Watching());
     UpdateCounts counts;
     Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
@@ -277,8 +313,10 @@ TEST(Update, PublishesItsEntriesInOneGroup) {
                                                "rename to a free name /d", "rename over /a",
                                                "rename over /b", "flush file system",
                                                "flush directory", "flush directory"}));
-    EXPECT_EQ(JournalWrites, 1); // its records; dropping the last removes the file
-    EXPECT_FALSE(Exists(JournalFolder() + "/" + JournalName));
+    // Its records in one write, and their drop in one more, unless that
+    // leaves no record and removes the file.
+    EXPECT_EQ(JournalWrites, others ? 2 : 1);
+    EXPECT_EQ(RecordsUnder(dir.Path()), 0);
     EXPECT_EQ(counts.updated, 3u);
     EXPECT_EQ(counts.added, 1u);
     for (const char* name : {"a", "b", "sub/c", "sub/d"})
@@ -321,82 +359,191 @@ TEST(Update, AStopOrAFailurePublishesWhatIsCompleteAndNoMore) {
             EXPECT_EQ(ReadFile(dir / "to/saves/c"), "old");
         }
         EXPECT_FALSE(HoldsWorkingNames(dir / "to"));
-        EXPECT_FALSE(Exists(JournalFolder() + "/" + JournalName));
+        EXPECT_EQ(RecordsUnder(dir.Path()), 0);
     }
 }
 
-// Random kills during an update of 200 files, of which 100 replace older
-// ones; after each, the next start's clean-up: every replaced name holds the
-// old file or the new one, whole, every new name is absent or whole, and no
-// working entry is left.
-TEST(Update, AKilledUpdateLeavesEachNameOldOrNewAndWhole) {
+// FAT's rename over a name may leave it pointing at freed clusters: a target
+// FAT says it is, whose rename over a name is refused here, so that only the
+// way through aside can replace.
+KernelCalls FatLike() {
+    KernelCalls calls = Watching();
+    calls.fileSystemType = [](int) { return static_cast<long>(MSDOS_SUPER_MAGIC); };
+    calls.rename = [](const char* from, const char* to) {
+        if (std::string(to).find(JournalName) != std::string::npos) {
+            JournalWrites++;
+            return KernelRename(from, to);
+        }
+        Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
+        errno = EPERM;
+        return -1;
+    };
+    return calls;
+}
+
+// A file's own name without a working name's token: "working of NAME" or
+// "aside of NAME".
+std::string Plain(const char* path) {
+    std::string name = strrchr(path, '/') + 1;
+    for (const char* what : {".partial-", ".aside-"}) {
+        size_t at = name.find(what);
+        if (name[0] == '.' && at != std::string::npos)
+            return std::string(what[1] == 'p' ? "working of " : "aside of ") +
+                   name.substr(1, at - 1);
+    }
+    return name;
+}
+
+// On FAT the old files go aside, each step flushed and in the journal
+// before the next: their new files complete, the old ones aside, the new ones
+// named, the old ones removed. Times there count to 2 seconds.
+TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     ScratchDir dir;
     dir.Dir("src/saves");
-    const int files = 200;
-    auto name = [](int i) { return "f" + std::to_string(i); };
-    auto fresh = [](int i) { return PatternBytes(2048 + i, i); };
-    auto old = [](int i) { return PatternBytes(1024 + i, 1000 + i); };
-    for (int i = 0; i < files; i++)
-        dir.File("src/saves/" + name(i), fresh(i));
-    auto backup = [&](const std::string& folder) {
-        dir.Dir(folder + "/saves");
-        for (int i = 0; i < files; i += 2) {
-            dir.File(folder + "/saves/" + name(i), old(i));
-            SetTime(dir / folder + "/saves/" + name(i), Old);
-        }
+    dir.Dir("to/saves");
+    struct File {
+        const char* name;
+        long later; // milliseconds the target is later than the source
+        bool sameSize;
+    } files[] = {
+        {"a", -3000, true},  // older by more than 2 s: replaced
+        {"b", 1500, true},   // within 2 s: the same
+        {"c", -1000, false}, // within 2 s, another size: replaced
+        {"d", 2500, false},  // newer: kept
     };
-    // The kills fall anywhere in an update's time, its publish included: the
-    // shorter of two runs, as the first also warms the caches.
-    int took = 0;
-    for (const char* folder : {"timed", "timed again"}) {
-        backup(folder);
-        auto start = std::chrono::steady_clock::now();
-        UpdateCounts timed;
-        ASSERT_FALSE(Failed(UpdateTree(dir / folder, dir / "src", {"saves/"}, Observer(), timed)));
-        int micros = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
-        took = took == 0 ? micros : std::min(took, micros);
-    }
-    std::mt19937 random(35);
-    int cut = 0;
-    for (int run = 0; run < 30; run++) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        std::string into = dir / ("to" + std::to_string(run));
-        backup("to" + std::to_string(run));
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            UpdateCounts counts;
-            Failure failure = UpdateTree(into, dir / "src", {"saves/"}, Observer(), counts);
-            _exit(Failed(failure) ? 1 : 0);
+    for (const File& f : files) {
+        dir.File(std::string("src/saves/") + f.name, std::string("new ") + f.name);
+        dir.File(std::string("to/saves/") + f.name,
+                 f.sameSize ? "old " + std::string(1, f.name[0]) : "old");
+        SetTime(dir / "src/saves/" + f.name, Now);
+        time_t seconds = Now + f.later / 1000;
+        long nanoseconds = f.later % 1000 * 1000000;
+        if (nanoseconds < 0) {
+            seconds--;
+            nanoseconds += 1000000000;
         }
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(0, took * 6 / 5)(random)));
-        kill(child, SIGKILL);
-        int status;
-        waitpid(child, &status, 0);
-        if (WIFSIGNALED(status))
-            cut++;
-        CleanUpJournal(); // the next start
-        EXPECT_FALSE(HoldsWorkingNames(into));
-        EXPECT_FALSE(Exists(JournalFolder() + "/" + JournalName));
-        int replaced = 0;
-        for (int i = 0; i < files; i++) {
-            std::string path = into + "/saves/" + name(i);
-            std::string now = ReadFile(path);
-            if (i % 2 == 0) {
-                EXPECT_TRUE(now == old(i) || now == fresh(i)) << name(i) << " is neither";
-                replaced += now == fresh(i);
-            } else if (Exists(path)) {
-                EXPECT_EQ(now, fresh(i)) << name(i) << " is not whole";
+        SetTime(dir / "to/saves/" + f.name, seconds, nanoseconds);
+    }
+    dir.File("src/saves/e", "new e");
+    Calls.clear();
+    JournalWrites = 0;
+    bool others = Exists(JournalFolder() + "/" + JournalName);
+    KernelCalls calls = FatLike();
+    calls.renameNoReplace = [](const char* from, const char* to) {
+        Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
+        return KernelRenameNoReplace(from, to);
+    };
+    ScopedKernelCalls seam(calls);
+    UpdateCounts counts;
+    Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
+    ASSERT_FALSE(Failed(failure)) << Described(failure);
+    EXPECT_EQ(Calls,
+              (std::vector<std::string>{
+                  "flush file system", "rename a to aside of a", "rename c to aside of c",
+                  "flush file system", "rename working of a to a", "rename working of c to c",
+                  "rename working of e to e", "flush file system", "flush directory"}));
+    // The records, then complete, aside, named, and their drop.
+    EXPECT_EQ(JournalWrites, others ? 5 : 4);
+    EXPECT_EQ(RecordsUnder(dir.Path()), 0);
+    EXPECT_EQ(counts.updated, 2u);
+    EXPECT_EQ(counts.added, 1u);
+    EXPECT_EQ(counts.same, 1u);
+    EXPECT_EQ(counts.kept, 1u);
+    EXPECT_EQ(ReadFile(dir / "to/saves/a"), "new a");
+    EXPECT_EQ(ReadFile(dir / "to/saves/b"), "old b");
+    EXPECT_EQ(ReadFile(dir / "to/saves/c"), "new c");
+    EXPECT_EQ(ReadFile(dir / "to/saves/d"), "old");
+    EXPECT_EQ(ReadFile(dir / "to/saves/e"), "new e");
+    EXPECT_EQ(NamesIn(dir / "to/saves"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+// Random kills during an update of 200 files, of which 100 replace older
+// ones, where the rename over a name is atomic and on FAT; after each, the
+// next start's clean-up: every replaced name holds the old file or the new
+// one, whole, every new name is absent or whole, and no working entry is
+// left.
+TEST(Update, AKilledUpdateLeavesEachNameOldOrNewAndWhole) {
+    for (bool fat : {false, true}) {
+        SCOPED_TRACE(fat ? "on FAT" : "atomic");
+        ScratchDir dir;
+        dir.Dir("src/saves");
+        const int files = 200;
+        auto name = [](int i) { return "f" + std::to_string(i); };
+        auto fresh = [](int i) { return PatternBytes(2048 + i, i); };
+        auto old = [](int i) { return PatternBytes(1024 + i, 1000 + i); };
+        for (int i = 0; i < files; i++)
+            dir.File("src/saves/" + name(i), fresh(i));
+        auto backup = [&](const std::string& folder) {
+            dir.Dir(folder + "/saves");
+            for (int i = 0; i < files; i += 2) {
+                dir.File(folder + "/saves/" + name(i), old(i));
+                SetTime(dir / folder + "/saves/" + name(i), Old);
+            }
+        };
+        // The kills fall anywhere in an update's time, its publish included: the
+        // shorter of two runs, as the first also warms the caches.
+        int took = 0;
+        for (const char* folder : {"timed", "timed again"}) {
+            backup(folder);
+            auto start = std::chrono::steady_clock::now();
+            UpdateCounts timed;
+            KernelCalls calls = fat ? FatLike() : KernelCalls();
+            calls.flushFileSystem = KernelFlushFileSystem;
+            calls.flushDirectory = KernelFlushDirectory;
+            ScopedKernelCalls seam(calls);
+            ASSERT_FALSE(
+                Failed(UpdateTree(dir / folder, dir / "src", {"saves/"}, Observer(), timed)));
+            int micros = static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - start)
+                                              .count());
+            took = took == 0 ? micros : std::min(took, micros);
+        }
+        std::mt19937 random(35);
+        int cut = 0;
+        for (int run = 0; run < 30; run++) {
+            SCOPED_TRACE("run " + std::to_string(run));
+            std::string into = dir / ("to" + std::to_string(run));
+            backup("to" + std::to_string(run));
+            pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                if (fat) {
+                    KernelCalls calls = FatLike();
+                    calls.flushFileSystem = KernelFlushFileSystem;
+                    calls.flushDirectory = KernelFlushDirectory;
+                    SetKernelCalls(calls);
+                }
+                UpdateCounts counts;
+                Failure failure = UpdateTree(into, dir / "src", {"saves/"}, Observer(), counts);
+                _exit(Failed(failure) ? 1 : 0);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, took * 6 / 5)(random)));
+            kill(child, SIGKILL);
+            int status;
+            waitpid(child, &status, 0);
+            if (WIFSIGNALED(status))
+                cut++;
+            CleanUpJournal(); // the next start
+            EXPECT_FALSE(HoldsWorkingNames(into));
+            EXPECT_EQ(RecordsUnder(into), 0);
+            int replaced = 0;
+            for (int i = 0; i < files; i++) {
+                std::string path = into + "/saves/" + name(i);
+                std::string now = ReadFile(path);
+                if (i % 2 == 0) {
+                    EXPECT_TRUE(now == old(i) || now == fresh(i)) << name(i) << " is neither";
+                    replaced += now == fresh(i);
+                } else if (Exists(path)) {
+                    EXPECT_EQ(now, fresh(i)) << name(i) << " is not whole";
+                }
+            }
+            if (WIFEXITED(status)) {
+                EXPECT_EQ(replaced, files / 2);
             }
         }
-        if (WIFEXITED(status)) {
-            EXPECT_EQ(replaced, files / 2);
-        }
+        EXPECT_GT(cut, 0) << "no kill came before the update was done";
     }
-    EXPECT_GT(cut, 0) << "no kill came before the update was done";
 }
 
 } // namespace

@@ -34,6 +34,8 @@ vm=$TRAVOK_VM
 mode=$1
 # Each set works in a folder of its own; a cycle is given its set's.
 [ "$mode" = cycle ] || work="$vm/work-$mode"
+# The atomic trial's card takes its writes slowly.
+[ "$mode" = atomic ] && export iops=${TRAVOK_VM_IOPS:-40}
 export here tools vm work
 
 mib=1048576
@@ -128,8 +130,8 @@ fixtures() {
   done
   pattern "$work/update-previous/backup/part 0/only in the backup.txt" 3000
   touch -d '2024-01-01 00:00:00' "$work/update-previous/backup/part 0/only in the backup.txt"
-  cp -R "$work/update" "$work/update-atomic"
-  cp -R "$work/update-previous" "$work/update-atomic-previous"
+  cp -Rp "$work/update" "$work/update-atomic"
+  cp -Rp "$work/update-previous" "$work/update-atomic-previous"
   export MTOOLS_SKIP_CHECK=1
   for scenario in file tree batch move tree500 update update-atomic; do
     truncate -s 64M "$work/$scenario.img"
@@ -142,7 +144,18 @@ fixtures() {
   mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
   for scenario in update update-atomic; do
     cp --sparse=always "$work/card.img" "$work/$scenario.card"
-    mcopy -s -m -i "$work/$scenario.card" "$work/$scenario-previous/backup" ::/
+    keep_times "$work/$scenario.card" "$work/$scenario-previous" backup
+  done
+}
+
+# Copies the folder NAME of FOLDER into the root of the image IMAGE with the
+# modification times of its files (mcopy keeps them only file by file).
+keep_times() {
+  (cd "$2" && find "$3" -type d) | while IFS= read -r d; do
+    mmd -i "$1" "::/$d"
+  done
+  (cd "$2" && find "$3" -type f) | while IFS= read -r f; do
+    mcopy -m -i "$1" "$2/$f" "::/$f"
   done
 }
 
@@ -170,7 +183,8 @@ boot() {
     set -- "$@" -w
   fi
   # shellcheck disable=SC2086
-  sh "$tools/run.sh" -t 240 "$@" -s "$source" "$vm" "$work/$id.card" \
+  # shellcheck disable=SC2086
+  sh "$tools/run.sh" -t 240 ${iops:+-i $iops} "$@" -s "$source" "$vm" "$work/$id.card" \
     guest $flags $(flags_of "$scenario") -j /mnt/travok "$(operation_of "$scenario")" /mnt /src $names
 }
 
@@ -341,14 +355,25 @@ case $mode in
     exit
     ;;
   quick)
-    dry_run file && dry_run tree || exit 1
-    { plan file 3 steps && plan tree 3 steps; } >"$work/plan"
+    dry_run file && dry_run tree && dry_run update || exit 1
+    { plan file 3 steps && plan tree 3 steps && plan update 3 steps; } >"$work/plan"
     ;;
   atomic)
     # What vfat does with a rename over a name: not a test, a trial, whose
-    # faults are its findings.
+    # faults are its findings. Besides the steps and the random moments,
+    # cuts up to 0.6 s after the last rename, in the flush that follows it,
+    # which a card of TRAVOK_VM_IOPS writes a second (default 40) makes last.
     dry_run update-atomic || exit 1
-    plan update-atomic "${TRAVOK_VM_CUTS:-40}" steps >"$work/plan"
+    {
+      plan update-atomic "${TRAVOK_VM_CUTS:-40}" steps
+      last=$(sed -n 's/.*guest: \(step [0-9]* \)rename.*/guest: \1/p' "$work/dry-update-atomic.log" |
+        tail -n 1)
+      awk -v seed="$seed" -v last="$last" -v count="${TRAVOK_VM_CUTS:-40}" 'BEGIN {
+        srand(seed)
+        for (i = 1; i <= count; i++)
+          printf "update-atomic-flush%d|update-atomic|%s|%.3f|\n", i, last, rand() * 0.6
+      }'
+    } >"$work/plan"
     ;;
   slow)
     for scenario in file tree batch move tree500 update; do

@@ -85,20 +85,22 @@ for file in $(cd "$expected/$name" && find . -type f | sed 's|^\./||' | tr ' ' '
     fault "$file: new, but not whole: $(wc -c <"$there") bytes"
   fi
 done
-# Anything else is a working entry, named in the journal.
+# Anything else is a working entry (a new file, a new folder with what is
+# in it, or an old file moved aside), named in the journal.
 working=0
-(cd "$work/card/$name" && find . -name '.*' ! -name . | sed 's|^\./||') >"$work/extra"
+(cd "$work/card/$name" && find . -name '.*' ! -name . -prune | sed 's|^\./||') >"$work/extra"
 while IFS= read -r entry; do
   base=${entry##*/}
   folder=/mnt/$name
   case $entry in */*) folder="$folder/${entry%/*}" ;; esac
   working=$((working + 1))
-  grep -q " $(hex "$folder") $(hex "$base")\$" "$work/journal" ||
+  grep " $(hex "$folder") " "$work/journal" | grep -q -e " $(hex "$base")\$" -e " $(hex "$base") " ||
     fault "the working entry \"$entry\" is not in the journal"
 done <"$work/extra"
-(cd "$work/card/$name" && find . ! -name '.*' -type f | sed 's|^\./||') | while IFS= read -r file; do
-  [ -f "$previous/$name/$file" ] || [ -f "$expected/$name/$file" ] || echo "$file"
-done >"$work/stray"
+(cd "$work/card/$name" && find . -name '.*' ! -name . -prune -o -type f -print | sed 's|^\./||') |
+  while IFS= read -r file; do
+    [ -f "$previous/$name/$file" ] || [ -f "$expected/$name/$file" ] || echo "$file"
+  done >"$work/stray"
 [ -s "$work/stray" ] && fault "stray entries: $(tr '\n' ' ' <"$work/stray")"
 echo "check: $name: $old old, $new new, $absent absent, $working working entries, $records records"
 if [ -n "$recovered" ]; then

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Usage: run.sh [-c TEXT] [-d SECONDS] [-s IMAGE] [-w] [-u] [-t SECONDS]
-#               MACHINE CARD COMMAND...
+#               [-i IOPS] MACHINE CARD COMMAND...
 # Boots the virtual handheld that tools/vm/machine.sh made in MACHINE: the
 # MIPS Malta board under qemu-system-mipsel, with the image CARD as its card
 # (mounted on /mnt) and IMAGE as a second disk (on /src, read-only unless
@@ -13,6 +13,8 @@
 #   -u          unmount the card when COMMAND has ended, and end then;
 #               without -u and -c the power is cut as soon as it has ended
 #   -t SECONDS  give up after this long (default 600)
+#   -i IOPS     let the card take at most this many writes a second, so that
+#               a flush lasts long enough for a cut to land inside it
 # Exits 0 when the run ended as asked: 1 when qemu ended first, the line
 # never came or the time ran out, after saying so.
 set -eu
@@ -22,7 +24,8 @@ source=""
 source_mode=ro
 unmount=""
 timeout=600
-while getopts c:d:s:wut: option; do
+throttle=""
+while getopts c:d:s:wut:i: option; do
   case $option in
     c) trigger=$OPTARG ;;
     d) delay=$OPTARG ;;
@@ -30,6 +33,7 @@ while getopts c:d:s:wut: option; do
     w) source_mode=rw ;;
     u) unmount=1 ;;
     t) timeout=$OPTARG ;;
+    i) throttle=",throttling.iops-write=$OPTARG" ;;
     *) exit 2 ;;
   esac
 done
@@ -50,7 +54,7 @@ fi
 # The two disks sit in PCI slots whose interrupts the board routes to two
 # lines (10 and 11): with both on one shared line, a copy of 500 files once
 # hung for good, its writes never completing.
-disks="-drive file=$card,format=raw,if=none,id=card,cache=writeback
+disks="-drive file=$card,format=raw,if=none,id=card,cache=writeback$throttle
   -device virtio-blk-pci,drive=card,addr=0x12"
 if [ -n "$source" ]; then
   readonly=""
