@@ -200,10 +200,13 @@ Relist ChecksumCommand(const std::string& directory, const std::string& name) {
         return !stoppedByB;
     });
     RemoveReading(popup);
-    if (error == 0)
-        ShowMessage(ChecksumsWidth, ChecksumsHeight, "Checksums",
-                    ChecksumText(shown, sums).c_str());
-    else if (error != ECANCELED)
+    if (error == 0) {
+        // A large font wraps the sums onto more lines than the message holds:
+        // it grows then, so that no digit is cut off.
+        std::string text = ChecksumText(shown, sums);
+        ShowMessage(ChecksumsWidth, MessageHeight(ChecksumsWidth, ChecksumsHeight, text),
+                    "Checksums", text.c_str());
+    } else if (error != ECANCELED)
         ShowPathFailure(path, error);
     // The B that stopped it, or the A or B that closed the message, starts
     // nothing in the browser.
