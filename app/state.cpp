@@ -3,6 +3,8 @@
 #include "fs/small_file.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 
 const char* const StateName = "travok.state";
@@ -125,6 +127,13 @@ int WriteState(const std::string& folder, const SavedState& state) {
     if (folder.empty())
         return ENOENT;
     return ReplaceSmallFile(folder + "/" + StateName, StateText(state)) == 0 ? 0 : errno;
+}
+
+int SaveState(const SavedState& state) {
+    int error = WriteState(Folder, state);
+    if (error != 0)
+        printf("state not saved: %s\n", strerror(error));
+    return error;
 }
 
 void SetStateFolder(const std::string& folder) {

@@ -48,6 +48,10 @@ bool ReadState(const std::string& folder, SavedState& state);
 // number (ENOENT when there is no folder).
 int WriteState(const std::string& folder, const SavedState& state);
 
+// WriteState into StateFolder; a failure prints "state not saved: %s\n"
+// with the reason. Returns 0 or the error number.
+int SaveState(const SavedState& state);
+
 // The folder the program keeps its state in, chosen at start as the
 // journal's is; empty, the default, for none.
 void SetStateFolder(const std::string& folder);

@@ -185,7 +185,8 @@ TEST_F(BrowserTest, MarksGoWhenThePaneIsListedAgain) {
     dir.File("file");
     Open();
     auto markBoth = [&] {
-        Frames(KeyScript().Idle().Press({Down}).Press({Start}).Press({Start}).Press({Up}));
+        Frames(
+            KeyScript().Press({Up}).Idle().Press({Down}).Press({Start}).Press({Start}).Press({Up}));
         ASSERT_EQ(MarkedNames(left()), (std::vector<std::string>{"sub/", "file"}));
     };
     markBoth();
@@ -270,12 +271,17 @@ TEST_F(BrowserTest, AEntersTheSelectedDirectoryAndBGoesUp) {
     EXPECT_EQ(right().path, dir.Path());
     EXPECT_NE(output.find("chdir: " + dir / "sub" + "\n"), std::string::npos) << output;
 
-    // A on "../" goes up like B; going up puts the cursor on the first row.
+    // A on "../" goes up like B; going up places the directory just left.
     Frames(KeyScript().Press({A}));
     EXPECT_EQ(left().path, dir.Path());
-    Frames(KeyScript().Press({Down}).Press({A}).Press({B}));
-    EXPECT_EQ(left().path, dir.Path());
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "sub/");
+    Frames(KeyScript().Press({A}).Press({Down}).Press({A}));
+    EXPECT_EQ(left().path, dir / "sub/inner");
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(left().path, dir / "sub");
+    EXPECT_EQ(SelectedName(left()), "inner/");
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(SelectedName(left()), "sub/");
 }
 
 TEST_F(BrowserTest, AOnAFileOrALinkToADirectoryDoesNothing) {
@@ -299,7 +305,7 @@ TEST_F(BrowserTest, BInTheRootStaysInTheRoot) {
     RefreshPane(left());
     Frames(KeyScript().Press({Down}).Press({B}));
     EXPECT_EQ(left().path, "/");
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(left().cursorRow, 1); // the cursor stays
     EXPECT_NE(output.find("chdir: /\n"), std::string::npos);
 }
 

@@ -155,18 +155,19 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(right()), "file"); // the copy is placed
     EXPECT_EQ(SelectedName(left()), "file");
     EXPECT_TRUE(redrawn);
     // The redraw at the end of the frame took the "Copying" popup away.
     EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
 
-    // A failed copy still refreshes the target pane.
+    // A failed copy still refreshes the target pane, whose cursor stays:
+    // the entry in the way is not placed.
     Pick(right(), "x");
     out = Frame({{Y}});
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(right()), "x");
     EXPECT_EQ(SelectedName(left()), "file");
 }
 
@@ -200,7 +201,7 @@ TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
     Outcome out = Frame(DeleteConfirmed);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/q")}));
     EXPECT_EQ(output, "delete: q\n");
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(left().cursorRow, 1); // on the last entry, none having followed q
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "p"}));
 }
 
@@ -216,16 +217,16 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a"}));
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
-    EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "a"); // the last entry: none followed "file"
+    EXPECT_EQ(SelectedName(right()), "file");
 
     dir.File("left/x", "mine");
     Pick(left(), "x");
     Pick(right(), "x");
     out = Frame({{X}});
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/x already exists")}));
-    EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "x");
+    EXPECT_EQ(SelectedName(right()), "x");
     EXPECT_EQ(ReadFile(Left() + "/x"), "mine");
 }
 

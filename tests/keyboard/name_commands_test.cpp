@@ -143,7 +143,7 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     EXPECT_TRUE(IsDirectory(dir / "a/b"));
     EXPECT_EQ(output, "mkdir: a/b in " + dir.Path() + "\n");
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "a/"}));
-    EXPECT_EQ(pane().cursorRow, 0);
+    EXPECT_EQ(SelectedName(pane()), "a/"); // made elsewhere: the cursor stays
 
     output.clear();
     mode_t mask = umask(0);
@@ -154,6 +154,7 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "a/", "new dir/"}));
+    EXPECT_EQ(SelectedName(pane()), "new dir/");
 }
 
 TEST_F(NameCommands, MakeDirectoryReportsWhatItCannotMake) {
@@ -222,7 +223,7 @@ TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
     EXPECT_EQ(ReadFile(dir / "c"), "A");
     EXPECT_FALSE(Exists(dir / "a"));
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "b", "c"}));
-    EXPECT_EQ(pane().cursorRow, 0);
+    EXPECT_EQ(SelectedName(pane()), "c");
     EXPECT_EQ(NamesOf(browser.panes[1].entries), (EntryNames{"../", "a", "b"}));
 }
 
