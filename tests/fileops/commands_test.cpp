@@ -246,6 +246,9 @@ TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
     EXPECT_EQ(left().markCount, 0);
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
     EXPECT_TRUE(redrawn);
+    // The first in the batch's order is placed; the focused pane's cursor stays.
+    EXPECT_EQ(SelectedName(right()), "sub/");
+    EXPECT_EQ(SelectedName(left()), "b");
 
     Mark(left(), {"d", "b"});
     out = Frame({{X}});
@@ -255,6 +258,62 @@ TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
     EXPECT_EQ(ReadFile(Right() + "/d"), "d");
     EXPECT_EQ(left().markCount, 0);
+    EXPECT_EQ(SelectedName(right()), "b");
+    EXPECT_EQ(SelectedName(left()), "c"); // was on c, which stayed
+
+    // With the cursor on a moved entry, it goes to the one that followed it.
+    dir.File("left/bb");
+    Mark(left(), {"bb"});
+    PlaceEntry(left(), 3);
+    ASSERT_EQ(SelectedName(left()), "bb");
+    Frame({{X}});
+    EXPECT_EQ(SelectedName(left()), "c");
+    EXPECT_EQ(SelectedName(right()), "bb");
+}
+
+// After a delete the cursor is on the entry that followed the one it was
+// on, or on the last entry; the window moves only as far as it must to show
+// it and to stay full.
+TEST_F(CommandsTest, ADeleteLeavesTheCursorOnWhatFollowed) {
+    const int count = 40; // f100 to f139, after "../"
+    const int rows = VisibleRows + 1;
+    ASSERT_LT(rows + 4, count);
+    struct Case {
+        const char* what;
+        int top, row;                   // where the cursor is
+        std::vector<std::string> marks; // none: the selected entry
+        std::string selected;           // after the delete
+        int afterTop, afterRow;
+    } cases[] = {
+        {"in the middle", 10, 5, {}, "f115", 10, 5},
+        {"the last", count + 1 - rows, rows - 1, {}, "f138", count - rows, rows - 1},
+        {"on the top row of the last window",
+         count + 1 - rows,
+         0,
+         {},
+         "f" + std::to_string(100 + count - rows + 1),
+         count - rows,
+         1},
+        {"marks before and at the cursor", 0, 3, {"f100", "f102", "f103"}, "f104", 0, 2},
+        {"marks elsewhere", 0, 3, {"f100", "f105"}, "f102", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir pane;
+        for (int i = 0; i < count; i++)
+            pane.File("f" + std::to_string(100 + i));
+        Show(left(), pane.Path());
+        if (!c.marks.empty())
+            Mark(left(), c.marks);
+        left().topIndex = c.top;
+        left().cursorRow = c.row;
+        Outcome out = Frame(DeleteConfirmed);
+        EXPECT_EQ(NamesOf(left().entries).size(),
+                  static_cast<size_t>(count + 1 - std::max<size_t>(c.marks.size(), 1)));
+        EXPECT_EQ(SelectedName(left()), c.selected);
+        EXPECT_EQ(left().topIndex, c.afterTop);
+        EXPECT_EQ(left().cursorRow, c.afterRow);
+    }
 }
 
 TEST_F(CommandsTest, DeleteAsksOnceForAllTheMarkedEntries) {

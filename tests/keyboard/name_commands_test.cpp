@@ -211,6 +211,7 @@ TEST_F(NameCommands, RenameStartsFromTheNameWithoutItsSlash) {
     EXPECT_EQ(output, "rename: docs to docs2\n");
     EXPECT_TRUE(IsDirectory(dir / "docs2"));
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "docs2/"}));
+    EXPECT_EQ(SelectedName(pane()), "docs2/");
 }
 
 TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
