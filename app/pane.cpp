@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_set>
 
@@ -121,13 +122,26 @@ int ChangeDirectory(Pane& pane, const std::string& target) {
 }
 
 // The index in the new listing of the first entry after index in the old
-// one that is listed still; -1 when none is.
+// one that is listed still; -1 when none is. Where entries were only taken
+// away, the new listing is the old one's subsequence, found in one walk of
+// both; otherwise every later old entry is looked up among the new ones.
 int FirstFollower(const EntryList& old, int index, const Pane& pane) {
+    size_t at = 0;
+    bool subsequence = true;
+    for (size_t j = 0; j < pane.entries.size() && subsequence; j++, at++) {
+        while (at < old.size() && strcmp(old[at], pane.entries[j]) != 0)
+            at++;
+        subsequence = at < old.size(); // or an entry that was not listed before
+        if (subsequence && at > static_cast<size_t>(index))
+            return static_cast<int>(j);
+    }
+    if (subsequence)
+        return -1; // all that was listed after it is gone
     std::unordered_set<std::string_view> listed;
     listed.reserve(pane.entries.size());
     for (size_t i = 0; i < pane.entries.size(); i++)
         listed.insert(pane.entries[i]);
-    for (size_t i = index + 1; i < old.size(); i++)
+    for (size_t i = static_cast<size_t>(index) + 1; i < old.size(); i++)
         if (listed.count(old[i]))
             return FindEntry(pane, old[i]);
     return -1;
@@ -176,7 +190,10 @@ int RelistPane(Pane& pane, Keep keep) {
     int index = pane.topIndex + pane.cursorRow;
     int top = pane.topIndex;
     std::string name = SelectedName(pane);
-    EntryList old = pane.entries;
+    // Only a follower is looked for in the old listing.
+    EntryList old;
+    if (keep == Keep::Follower)
+        old = pane.entries;
     if (!RefreshPane(pane))
         return 0;
     if (pane.path != path || pane.entryCount == 0)

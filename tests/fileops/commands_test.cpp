@@ -284,6 +284,7 @@ TEST_F(CommandsTest, ADeleteLeavesTheCursorOnWhatFollowed) {
         std::vector<std::string> marks; // none: the selected entry
         std::string selected;           // after the delete
         int afterTop, afterRow;
+        const char* added = nullptr; // made by someone else meanwhile
     } cases[] = {
         {"in the middle", 10, 5, {}, "f115", 10, 5},
         {"the last", count + 1 - rows, rows - 1, {}, "f138", count - rows, rows - 1},
@@ -296,6 +297,8 @@ TEST_F(CommandsTest, ADeleteLeavesTheCursorOnWhatFollowed) {
          1},
         {"marks before and at the cursor", 0, 3, {"f100", "f102", "f103"}, "f104", 0, 2},
         {"marks elsewhere", 0, 3, {"f100", "f105"}, "f102", 0, 2},
+        // Not what followed: f1025 sorts between f102 and f103.
+        {"an entry added meanwhile", 0, 3, {}, "f103", 0, 4, "f1025"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,9 +310,12 @@ TEST_F(CommandsTest, ADeleteLeavesTheCursorOnWhatFollowed) {
             Mark(left(), c.marks);
         left().topIndex = c.top;
         left().cursorRow = c.row;
+        if (c.added)
+            pane.File(c.added);
         Outcome out = Frame(DeleteConfirmed);
         EXPECT_EQ(NamesOf(left().entries).size(),
-                  static_cast<size_t>(count + 1 - std::max<size_t>(c.marks.size(), 1)));
+                  static_cast<size_t>(count + 1 - std::max<size_t>(c.marks.size(), 1) +
+                                      (c.added ? 1 : 0)));
         EXPECT_EQ(SelectedName(left()), c.selected);
         EXPECT_EQ(left().topIndex, c.afterTop);
         EXPECT_EQ(left().cursorRow, c.afterRow);
