@@ -1,8 +1,11 @@
 #!/bin/sh
 # Instructions from the exec to the first SDL_Flip of travok started in a copy
 # of its staged folder, without a state file and with one that names that
-# folder for both panes (an entry placed in each): the same listing either
-# way, so the difference is what reading the state file costs a start. Run
+# folder for both panes (an entry placed in each). The state file is itself
+# an entry of that folder, drawn in its first picture; the third count, with
+# an empty travok.state (passed over, as a damaged one is), lists and draws
+# the same rows without a state, so the difference from it is what reading
+# the state and starting from it costs. Run
 # under SDL's dummy video driver with libbench_first_flip.so preloaded, which
 # ends the process at its first flip (so nothing is written back), and
 # counted by callgrind; the median of RUNS (3) counts of each. Prints one line.
@@ -36,6 +39,8 @@ hex() {
 }
 
 without=$(for i in $(seq "$runs"); do count; done | median)
+: >"$home/travok.state"
+empty=$(for i in $(seq "$runs"); do count; done | median)
 {
     echo "travok state 1"
     echo "focus $(hex right)"
@@ -45,5 +50,5 @@ without=$(for i in $(seq "$runs"); do count; done | median)
     echo "right.entry $(hex graphics/)"
 } >"$home/travok.state"
 with=$(for i in $(seq "$runs"); do count; done | median)
-awk -v a="$without" -v b="$with" 'BEGIN {
-    printf "start with the state file: %.3f M instructions to the first flip, without it %.3f M: +%.2f %% (target at most 2 %%)\n", b / 1e6, a / 1e6, (b - a) * 100 / a }'
+awk -v a="$without" -v b="$with" -v e="$empty" 'BEGIN {
+    printf "start with the state file: %.3f M instructions to the first flip, without it %.3f M: +%.2f %% (target at most 2 %%); with an empty one listed in its place %.3f M: +%.2f %%\n", b / 1e6, a / 1e6, (b - a) * 100 / a, e / 1e6, (b - e) * 100 / e }'
