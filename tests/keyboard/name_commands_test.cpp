@@ -157,6 +157,31 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     EXPECT_EQ(SelectedName(pane()), "new dir/");
 }
 
+// The new directory is placed where the typed name puts it in the pane's
+// own directory, whatever slashes it begins or ends with; one put into
+// another directory leaves the cursor where it was.
+TEST_F(NameCommands, TheNewDirectoryIsPlacedWhenItIsInThePane) {
+    struct Case {
+        const char* typed;
+        const char* selected;
+    } cases[] = {
+        {"/lead", "lead/"},
+        {"trail/", "trail/"},
+        {"../beside", "a/"},
+        {"a/inner", "a/"},
+    };
+    dir.Dir("pane/a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open(dir / "pane");
+        PlaceNamed(pane(), "a/");
+        Frame(NameEntry(Y, c.typed));
+        EXPECT_EQ(SelectedName(pane()), c.selected);
+    }
+    EXPECT_TRUE(IsDirectory(dir / "beside"));
+    EXPECT_TRUE(IsDirectory(dir / "pane/a/inner"));
+}
+
 TEST_F(NameCommands, MakeDirectoryReportsWhatItCannotMake) {
     struct Case {
         const char* typed;
