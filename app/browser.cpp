@@ -29,9 +29,6 @@ constexpr int PaneX[2] = {2, 163};
 // The fired flags of the frame's own poll.
 using FrameButtons = std::array<int32_t, ButtonCount>;
 
-// Y, X and Select+B on the focused pane's marked entries. The marks go once
-// the batch has run, however far it got; a batch that did not start (Cancel,
-// or a name already taken) leaves them for another try.
 // The focused pane keeps its selected entry, or where that was moved or
 // deleted, the entry that followed it; the other pane places the first of
 // the names copied or moved into it.
@@ -44,6 +41,9 @@ Placing PlacingOf(BatchOperation operation, const std::string& first) {
     return placing;
 }
 
+// Y, X and Select+B on the focused pane's marked entries. The marks go once
+// the batch has run, however far it got; a batch that did not start (Cancel,
+// or a name already taken) leaves them for another try.
 void RunOnMarks(Browser& browser, BatchOperation operation) {
     Pane& pane = FocusedPane(browser);
     std::vector<std::string> names = MarkedNames(pane);
