@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include "app/browser.h"
+#include "app/state.h"
 #include "screen/display.h"
 #include "screen/text.h"
 #include "support/capture.h"
@@ -310,6 +311,38 @@ TEST_F(MenuTest, OtherPaneHereShowsTheFolderWithTheSameEntryPlaced) {
     EXPECT_EQ(MarkedNames(left()), (Names{"f124"}));
     EXPECT_EQ(browser.focusedPane, 0);
     EXPECT_EQ(output, "chdir: " + dir / "sub" + "\n");
+}
+
+TEST_F(MenuTest, TheHiddenChoiceIsKeptInTheState) {
+    dir.Dir("sub");
+    for (const char* f : {".DS_Store", "._a.jpg", "a.jpg"})
+        dir.File(f);
+    dir.File("sub/.x");
+    Open();
+    EXPECT_FALSE(StateOf(browser).hideHidden);
+    Choose("Hide hidden entries");
+    SavedState state = StateOf(browser);
+    EXPECT_TRUE(state.hideHidden);
+
+    // A start from that state hides them in both panes, wherever they start.
+    state.panes[1] = {dir / "sub", ""};
+    Browser again;
+    {
+        StdoutCapture out;
+        StartBrowser(again, &state);
+    }
+    EXPECT_EQ(NamesOf(again.panes[0].entries), (Names{"../", "sub/", "a.jpg"}));
+    EXPECT_EQ(again.panes[0].hiddenCount, 2);
+    EXPECT_EQ(NamesOf(again.panes[1].entries), (Names{"../"}));
+    EXPECT_TRUE(again.panes[1].view.hideHidden);
+    state.hideHidden = false;
+    Browser shown;
+    {
+        StdoutCapture out;
+        StartBrowser(shown, &state);
+    }
+    EXPECT_EQ(NamesOf(shown.panes[0].entries),
+              (Names{"../", "sub/", ".DS_Store", "._a.jpg", "a.jpg"}));
 }
 
 } // namespace
