@@ -68,8 +68,10 @@ shot() {
     echo "tour: saved $shot_file"
 }
 
-# Both panes start in the bundle, travok's own folder.
+# Both panes start in the bundle, travok's own folder, as on a first start:
+# without the state file that an earlier run left there.
 step_start() {
+    rm -f "$TRAVOK_BUNDLE/travok.state"
     start_travok "$TRAVOK_BUNDLE"
     wait_for_line "path: $TRAVOK_BUNDLE"
     shot start
@@ -124,7 +126,7 @@ step_marks() {
     for pane in Left Right; do
         press "$pane"
         go_up "$demo"
-        enter "$(basename "$demo")" "$(dirname "$demo")"
+        enter "$(basename "$demo")" "$(dirname "$demo")" "$(basename "$demo")/"
     done
     press Left
 }
@@ -154,9 +156,10 @@ step_jump() {
 
 # Select with Left opens the menu of the card's chores. With notes.txt marked
 # and selected it offers to mark every .txt file; the title counts the mark.
-# B closes it, and the menu's "Clear marks" takes the mark away again.
+# B closes it, and the menu's "Clear marks" takes the mark away again; the
+# cursor goes back to roms/, where the jump left it.
 step_menu() {
-    move_to notes.txt "$demo"
+    move_to notes.txt "$demo" roms/ # going up placed the folder left
     press Start
     press Up
     key_down Select
@@ -173,13 +176,13 @@ step_menu() {
     press Down
     press Down
     press A
-    hold Up 1
+    move_to roms/ "$demo" notes.txt # where the launch begins
 }
 
 # Select with A asks before it runs the selected entry through the shell;
 # B declines, and the browser goes on.
 step_launch() {
-    move_to backup.sh "$demo"
+    move_to backup.sh "$demo" roms/ # going up placed the folder left
     key_down Select
     press A
     key_up Select
@@ -258,7 +261,7 @@ step_mkdir() {
 # Select+X opens "rename" with the entry's name; three backspaces (X with no
 # direction held) and "md" make notes.txt notes.md.
 step_rename() {
-    move_to notes.txt "$demo"
+    move_to notes.txt "$demo" Saves/ # the new directory is placed
     press_with_select X
     wait_for_keyboard
     shot rename
@@ -279,7 +282,7 @@ step_copy() {
     # list the demo folder afresh on the way to games/.
     press Right
     go_up "$demo"
-    enter "$(basename "$demo")" "$(dirname "$demo")"
+    enter "$(basename "$demo")" "$(dirname "$demo")" "$(basename "$demo")/"
     enter games "$demo"
     press Left
     hold Up 1
@@ -311,7 +314,7 @@ step_move() {
 # Select with B asks before it deletes; Right chooses Ok, A deletes.
 step_delete() {
     press Right
-    move_to holiday.mp4 "$demo/games"
+    move_to holiday.mp4 "$demo/games" notes.md # the entry moved in is placed
     press_with_select B
     press Right
     shot delete

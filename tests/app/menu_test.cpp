@@ -2,6 +2,7 @@
 
 #include "app/browser.h"
 #include "app/jump.h"
+#include "app/state.h"
 #include "screen/display.h"
 #include "screen/text.h"
 #include "support/capture.h"
@@ -359,6 +360,66 @@ TEST_F(MenuTest, NaturalOrderSortsBothPanesAgainAndTheJumpsFollowIt) {
     EXPECT_EQ(NamesOf(right().entries), (Names{"../", "disc10/", "disc2/", "Apple", "Zelda",
                                                "apple", "game10.sav", "game2.sav"}));
     EXPECT_EQ(Labels().back(), "Natural order");
+}
+
+TEST_F(MenuTest, TheHiddenChoiceIsKeptInTheState) {
+    dir.Dir("sub");
+    for (const char* f : {".DS_Store", "._a.jpg", "a.jpg"})
+        dir.File(f);
+    dir.File("sub/.x");
+    Open();
+    EXPECT_FALSE(StateOf(browser).hideHidden);
+    Choose("Hide hidden entries");
+    SavedState state = StateOf(browser);
+    EXPECT_TRUE(state.hideHidden);
+
+    // A start from that state hides them in both panes, wherever they start.
+    state.panes[1] = {dir / "sub", ""};
+    Browser again;
+    {
+        StdoutCapture out;
+        StartBrowser(again, &state);
+    }
+    EXPECT_EQ(NamesOf(again.panes[0].entries), (Names{"../", "sub/", "a.jpg"}));
+    EXPECT_EQ(again.panes[0].hiddenCount, 2);
+    EXPECT_EQ(NamesOf(again.panes[1].entries), (Names{"../"}));
+    EXPECT_TRUE(again.panes[1].view.hideHidden);
+    state.hideHidden = false;
+    Browser shown;
+    {
+        StdoutCapture out;
+        StartBrowser(shown, &state);
+    }
+    EXPECT_EQ(NamesOf(shown.panes[0].entries),
+              (Names{"../", "sub/", ".DS_Store", "._a.jpg", "a.jpg"}));
+}
+
+TEST_F(MenuTest, TheOrderIsKeptAcrossARestart) {
+    for (const char* f : {"game10.sav", "game2.sav", "Zelda", "apple"})
+        dir.File(f);
+    Open();
+    Choose("Natural order");
+    // Written at the quit and read at the next start, as main does.
+    ScratchDir folder;
+    ASSERT_EQ(WriteState(folder.Path(), StateOf(browser)), 0);
+    SavedState read;
+    ASSERT_TRUE(ReadState(folder.Path(), read));
+    EXPECT_TRUE(read.naturalOrder);
+    Browser again;
+    {
+        StdoutCapture out;
+        StartBrowser(again, &read);
+    }
+    Names natural = {"../", "apple", "game2.sav", "game10.sav", "Zelda"};
+    EXPECT_EQ(NamesOf(again.panes[0].entries), natural);
+    EXPECT_EQ(NamesOf(again.panes[1].entries), natural);
+    EXPECT_EQ(again.panes[0].view.order, ListOrder::Natural);
+
+    // And back to byte order, kept as well.
+    Choose("Byte order");
+    ASSERT_EQ(WriteState(folder.Path(), StateOf(browser)), 0);
+    ASSERT_TRUE(ReadState(folder.Path(), read));
+    EXPECT_FALSE(read.naturalOrder);
 }
 
 } // namespace
