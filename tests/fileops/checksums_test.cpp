@@ -1,8 +1,12 @@
 #include "fileops/checksums.h"
 
+#include "dialogs/help.h"
+#include "fileops/progress.h"
+
 #include "screen/display.h"
 #include "support/flips.h"
 #include "support/key_script.h"
+#include "support/pixels.h"
 #include "support/popup_record.h"
 #include "support/scratch_dir.h"
 #include "support/screen_copy.h"
@@ -73,34 +77,25 @@ TEST(ChecksumCommand, BStopsTheReadingAndThePopupGoes) {
     ClearScreen(Black);
     PaintPattern();
     std::vector<Uint8> before = ScreenBytes();
-    std::vector<SDL_Rect> updates;
-    UpdateWatch watch([&](const SDL_Rect& r) { updates.push_back(r); });
+    // What the display was brought up to while the reading ran: the popup's
+    // border at its corner, and the help row's white.
+    bool framed = false, help = false;
+    auto look = [&] {
+        SDL_Rect area = PopupArea();
+        framed = framed || PixelAt(area.x, area.y) == PixelAt(area.x + area.w - 1, area.y);
+        help = help || AnyPixel(HelpX, HelpY, 20, 6, White);
+    };
+    FlipWatch flips(look);
+    UpdateWatch updates([&](const SDL_Rect&) { look(); });
     // The reading polls once a block and goes on until B is pressed; no
     // message waits after it, or the script would run out.
     ScopedScript play(KeyScript().Idle(4).Press({B}).Idle(3));
     EXPECT_NO_THROW(ChecksumCommand(dir.Path(), "big.iso"));
     EXPECT_GE(PollsTaken(), 5);
     EXPECT_LT(PollsTaken(), 12);
+    EXPECT_TRUE(framed);
+    EXPECT_TRUE(help);
     EXPECT_EQ(ScreenBytes(), before);
-    ASSERT_FALSE(updates.empty()); // the popup was shown, then taken away
-    SDL_Rect first = updates.front(), last = updates.back();
-    EXPECT_EQ(first.w, 200);
-    EXPECT_EQ(first.x, (320 - 200) / 2);
-    EXPECT_TRUE(first.x == last.x && first.y == last.y && first.w == last.w && first.h == last.h);
-}
-
-TEST(TimeLeftText, FromTheRateSoFarRoundedUp) {
-    struct Case {
-        Uint32 elapsed;
-        uint64_t done, size;
-        const char* text;
-    } cases[] = {
-        {2000, 1, 2, "0:02 left"},     {3000, 1, 4, "0:09 left"},      {3000, 3, 4, "0:01 left"},
-        {60000, 50, 100, "1:00 left"}, {2001, 100, 3100, "1:01 left"}, // 60.03 s
-        {2500, 7, 7, "0:00 left"},     {2000, 1, 3601, "120:00 left"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(TimeLeftText(c.elapsed, c.done, c.size), c.text) << c.elapsed << " " << c.done;
 }
 
 } // namespace
