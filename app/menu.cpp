@@ -185,6 +185,9 @@ bool MenuCommand(Browser& browser) {
     int chosen = ChooseMenuItem(items);
     if (chosen < 0)
         return false;
+    // The menu put back the help bar it opened over, drawn while Select was
+    // held: a popup of the item shows over the bar of the buttons as they are.
+    DrawHelpBar(browser.helpBar, ButtonState.fired[Select] != 0);
     RunMenuItem(browser, items[chosen].action);
     return true;
 }
