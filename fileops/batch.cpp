@@ -82,7 +82,7 @@ std::string EndingLine(const Batch& batch, int done, Uint32 now) {
     case BatchOperation::Copy:
         break;
     }
-    Uint32 seconds = (now - batch.began + 999) / 1000;
+    Uint32 seconds = (now - batch.began + 500) / 1000;
     return Format(TextBufferSize, "%s %s, %s in %s", verb, entries.c_str(),
                   DiskSize(batch.shown.popup.job.bytesDone).c_str(), ClockText(seconds).c_str());
 }

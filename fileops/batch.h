@@ -48,5 +48,5 @@ int RunBatch(Batch& batch, const std::vector<std::string>& names);
 // "copied %d entries, %s in %s", "moved %d entries, %s in %s" (a move that
 // only renamed, within one file system: "moved %d entries") or "deleted %d
 // entries", with "1 entry" for one; the bytes copied in the units of df -h,
-// the time since the batch was made as m:ss, counted up, at now.
+// the time since the batch was made as m:ss, to the nearest second, at now.
 std::string EndingLine(const Batch& batch, int done, Uint32 now);
