@@ -2,6 +2,7 @@
 
 #include "app/jump.h"
 #include "app/launch.h"
+#include "app/menu.h"
 #include "dialogs/help.h"
 #include "dialogs/info.h"
 #include "fileops/commands.h"
@@ -125,7 +126,7 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
     bool titles = false;
     for (int i = 0; i < 2; i++) {
         const PanePicture& shown = browser.shown[i];
-        titles = titles || shown.title != browser.panes[i].path ||
+        titles = titles || shown.title != PaneTitle(browser.panes[i]) ||
                  shown.focused != (browser.focusedPane == i);
     }
     for (int i = 0; i < 2; i++)
@@ -137,7 +138,7 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
         SDL_FillRect(Screen, &band, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
         for (int i = 0; i < 2; i++) {
             DrawPaneTitle(browser.panes[i], PaneX[i], browser.focusedPane == i);
-            browser.shown[i].title = browser.panes[i].path;
+            browser.shown[i].title = PaneTitle(browser.panes[i]);
         }
         updated.push_back(band);
     }
@@ -339,6 +340,9 @@ SDL_Rect HelpBarPlace(const HelpBar& bar) {
 void StartBrowser(Browser& browser, const SavedState* saved) {
     std::string path = WorkingDirectory();
     printf("path: %s\n", path.c_str());
+    // Both panes list in the view the state keeps.
+    for (Pane& pane : browser.panes)
+        pane.view.hideHidden = saved && saved->hideHidden;
     bool placed[2] = {false, false};
     for (int i = 0; saved && i < 2; i++) {
         const PaneState& pane = saved->panes[i];
@@ -373,6 +377,7 @@ SavedState StateOf(const Browser& browser) {
     for (int i = 0; i < 2; i++)
         state.panes[i] = {browser.panes[i].path, SelectedName(browser.panes[i])};
     state.focusedPane = browser.focusedPane;
+    state.hideHidden = browser.panes[0].view.hideHidden;
     return state;
 }
 
@@ -421,11 +426,13 @@ FrameResult RunFrame(Browser& browser) {
         browser.initial.clear();
         RedrawPending = true;
     }
-    if (fired[Left] && browser.focusedPane == 1) {
+    if (fired[Left] && !select && browser.focusedPane == 1) {
         browser.focusedPane = 0;
         browser.initial.clear();
         RedrawPending = true;
     }
+    // Select with Left opens the menu once per press, not again while Left repeats.
+    bool menu = JustPressed(Left) && select && MenuCommand(browser);
     // Paging follows R and L held with Select, frame by frame.
     if (RepeatFires(browser.pageUp, select && ButtonState.current[L])) {
         PageUp(FocusedPane(browser));
@@ -455,7 +462,7 @@ FrameResult RunFrame(Browser& browser) {
         return FrameResult::Quit;
     TakeEnding(browser.helpBar);
     // A command may have drawn and put back a popup, or drawn a progress bar.
-    bool drew = ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
+    bool drew = ShowFrame(browser, menu || fired[A] || fired[B] || fired[X] || fired[Y]);
     if (drew || AnyButtonDown())
         browser.busyAt = ReadClock();
     return FrameResult::Continue;

@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up marks select jump launch file_info disk_info mkdir rename copy move delete quit"
+steps="start demo down enter up marks select jump menu launch file_info disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -26,7 +26,7 @@ make_demo() {
         Music/01-intro.ogg Music/02-harbour-lights.ogg Music/03-night-train.ogg \
         Pictures/beach.jpg Pictures/birthday.png \
         games/ roms/ \
-        backup.sh notes.txt readme.md todo.txt
+        backup.sh notes.txt readme.md todo.txt .DS_Store ._notes.txt
     # A folder of games, more than a pane's rows, many of their names too long for it.
     (
         cd "$demo/roms" &&
@@ -163,6 +163,31 @@ step_jump() {
     key_up Select
     shot long-folder
     go_up "$demo/roms"
+}
+
+# Select with Left opens the menu of the card's chores. With notes.txt marked
+# and selected it offers to mark every .txt file; the title counts the mark.
+# B closes it, and the menu's "Clear marks" takes the mark away again; the
+# cursor goes back to roms/, where the jump left it.
+step_menu() {
+    move_to notes.txt "$demo" roms/ # going up placed the folder left
+    press Start
+    press Up
+    key_down Select
+    press Left
+    key_up Select
+    press Down
+    press Down
+    shot menu
+    press B
+    key_down Select
+    press Left
+    key_up Select
+    press Down
+    press Down
+    press Down
+    press A
+    move_to roms/ "$demo" notes.txt # where the launch begins
 }
 
 # Select with A asks before it runs the selected entry through the shell;
