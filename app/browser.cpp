@@ -228,9 +228,7 @@ void DrawFrame(Browser& browser, bool changed, bool select) {
     }
 }
 
-// The ending line a command left is taken for the help bar; one shown goes
-// when its time is up or a button went down in this poll (which still does
-// what it does).
+// The ending line a command left, taken for the help bar.
 void TakeEnding(HelpBar& bar) {
     std::string line = TakeEndingLine();
     if (line.empty())
@@ -241,6 +239,8 @@ void TakeEnding(HelpBar& bar) {
         bar.width = std::max(bar.width, bar.ending->w);
 }
 
+// The ending line shown goes when its time is up or when a button went down
+// in this poll, which still does what it does.
 void EndEnding(HelpBar& bar) {
     if (!bar.ending)
         return;
