@@ -92,8 +92,10 @@ bench: build
 	sh bench/run.sh $(BUILD)
 	sh bench/popup.sh $(BUILD)
 	$(BUILD)/bench/bench_listing
+	sh bench/checksums.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/start_instructions.sh $(BUILD)
+	TRAVOK_FONT=$(FONT) sh bench/state_start.sh $(BUILD)
 
 # The long soak: 20,000 frames of random buttons under the sanitizers.
 soak: build-asan

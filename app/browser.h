@@ -1,19 +1,29 @@
 #pragma once
 
 #include "app/pane.h"
+#include "app/state.h"
 #include "fs/relist.h"
 #include "input/buttons.h"
 #include "screen/display.h"
 
 #include <string>
 
-// The help bar's two texts, rendered once. The bar is drawn again only in a
-// frame that changed the screen or the Select state; on a battery device the
-// flip of an unchanged screen is what idling costs.
+// What the help bar shows: the browser's buttons, the set with Select held,
+// or the line a command left as it ended.
+enum HelpBarText : int { BrowserButtons = 0, SelectButtons = 1, EndingText = 2 };
+
+// The help bar's two texts, rendered once, and the ending line while it
+// lasts: EndingLineTime after the command left it, or until a button goes
+// down, whichever comes first; Select held shows its set over it meanwhile.
+// The bar is drawn again only in a frame that changed the screen or what
+// the bar shows; on a battery device the flip of an unchanged screen is what
+// idling costs.
 struct HelpBar {
-    Surface texts[2]; // without Select, with Select held
-    int width = 0;    // of the wider text rendered so far
-    int shown = -1;   // the text on the screen: 0, 1, or -1 before the first
+    Surface texts[2];    // without Select, with Select held
+    Surface ending;      // the ending line; null when there is none
+    Uint32 endingAt = 0; // ReadClock as it was taken
+    int width = 0;       // of the widest text rendered so far
+    int shown = -1;      // the HelpBarText on the screen, or -1 before the first
 };
 
 // The browser's state for the whole run: panes[0] is the left pane. L and R
@@ -47,8 +57,15 @@ constexpr Uint32 IdleAfter = 2000;
 enum class FrameResult { Continue, Quit };
 
 // Puts both panes in the working directory and lists them; a working
-// directory that cannot be listed ends the program with status 1.
-void StartBrowser(Browser& browser);
+// directory that cannot be listed ends the program with status 1. With a
+// saved state, each pane whose saved directory can be listed starts there
+// instead (printing "chdir: %s\n" when that is not the working directory)
+// with its saved entry placed, or its first entry when that is gone, and the
+// saved pane has the focus.
+void StartBrowser(Browser& browser, const SavedState* saved = nullptr);
+
+// What the state file keeps of the browser as it is.
+SavedState StateOf(const Browser& browser);
 
 // One frame: delay, one pump of the events, quit test, poll, cursor moves and
 // jumps, focus moves, the commands in their order, redraw, help bar, flip.
@@ -67,8 +84,10 @@ FrameResult RunFrame(Browser& browser);
 // Returns whether it drew anything.
 bool ShowFrame(Browser& browser, bool changed);
 
-// Runs frames until the user quits with Start and Select or closes the window.
-void RunBrowser();
+// Starts as StartBrowser does and runs frames until the user quits with
+// Start and Select, closes the window or SIGTERM comes; returns the state
+// to keep.
+SavedState RunBrowser(const SavedState* saved);
 
 inline Pane& FocusedPane(Browser& browser) {
     return browser.panes[browser.focusedPane];
@@ -77,13 +96,26 @@ inline Pane& OtherPane(Browser& browser) {
     return browser.panes[browser.focusedPane ^ 1];
 }
 
-// Lists again the panes a command changed, the other pane first.
-void ApplyRelist(Browser& browser, Relist relist);
+// What a command's relisting places: the entry of each name, where the
+// command made it (PlaceEntry); and, for the focused pane, where its cursor goes when
+// the selected entry is gone.
+struct Placing {
+    Keep keep = Keep::Index;
+    std::string focused, other; // empty: the selected entry stays
+};
+
+// Lists again the panes a command changed, the other pane first, each with
+// its selected entry kept (RelistPane) and then what placing names placed
+// when it was not listed before.
+void ApplyRelist(Browser& browser, Relist relist, const Placing& placing = Placing());
 
 // Clears the screen and draws both panes, with the initial's box if a jump
 // shows one.
 void DrawPanes(const Browser& browser);
+// Draws what the bar shows with Select held or not: the Select set, else the
+// ending line if there is one, else the browser's buttons.
 void DrawHelpBar(HelpBar& bar, bool selectHeld);
+HelpBarText WantedHelp(const HelpBar& bar, bool selectHeld);
 // Where the help bar is drawn (after its first drawing).
 SDL_Rect HelpBarPlace(const HelpBar& bar);
 

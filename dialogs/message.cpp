@@ -1,5 +1,6 @@
 #include "dialogs/message.h"
 
+#include "dialogs/help.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
@@ -95,6 +96,7 @@ int AskChoice(int width, int height, const char* title, const char* text,
     if (labels.empty() || RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(QuestionHelp);
     DrawPopupFrame(-1, -1, width, height, title);
     DrawText(TextBox(width, height), text);
     size_t selected = 0;
@@ -139,6 +141,7 @@ int ShowMessage(int width, int height, const char* title, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(CloseHelp);
     DrawPopupFrame(-1, -1, width, height, title);
     DrawText(TextBox(width, height), text);
     int okWidth = TextWidth(MainFont, OkLabel);
@@ -149,10 +152,17 @@ int ShowMessage(int width, int height, const char* title, const char* text) {
     return 1;
 }
 
+int MessageHeight(int width, int height, const std::string& text) {
+    while (!FitsBox(TextBox(width, height), text) && height + LineHeight <= ScreenHeight)
+        height += LineHeight;
+    return height;
+}
+
 int AskConfirm(int width, int height, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(QuestionHelp);
     DrawPopupFrame(-1, -1, width, height, "Confirm");
     DrawText(TextBox(width, height), text);
     Choice selected = Cancel;

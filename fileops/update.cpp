@@ -1,11 +1,13 @@
 #include "fileops/update.h"
 
+#include "dialogs/help.h"
 #include "dialogs/message.h"
 #include "engine/plan.h"
 #include "engine/update.h"
 #include "fileops/copy.h"
 #include "fs/listing.h"
 #include "fs/paths.h"
+#include "input/buttons.h"
 #include "screen/format.h"
 
 #include <sys/stat.h>
@@ -16,8 +18,6 @@ namespace {
 
 constexpr int QuestionWidth = 200;
 constexpr int QuestionHeight = 100;
-constexpr int EndingWidth = 200;
-constexpr int EndingHeight = 100;
 
 } // namespace
 
@@ -81,10 +81,7 @@ int UpdateEntries(const std::string& destinationDirectory, const std::string& so
         return failure;
     });
     EndCopying(shown);
-    if (result) {
-        RemovePopup(shown.popup);
-        ShowMessage(EndingWidth, EndingHeight, "Copy",
-                    UpdateEnding(counts.updated, counts.added, counts.same, counts.kept).c_str());
-    }
+    if (result && !QuitRequested())
+        LeaveEndingLine(UpdateEnding(counts.updated, counts.added, counts.same, counts.kept));
     return result;
 }

@@ -28,7 +28,8 @@ std::string UpdateEnding(unsigned long long updated, unsigned long long added,
 // Updates destinationDirectory with the names of sourceDirectory (see
 // engine/update.h) behind the "Copying" popup, each entry's "copy:" line
 // printed as it starts; a failure is shown in its "Error" popup, a stop by B
-// with "copy stopped", and an update that ran to its end with its ending
-// line. Returns 1 when everything was done, 0 otherwise.
+// with "copy stopped", and an update that ran to its end leaves its ending
+// line for the help bar (LeaveEndingLine). Returns 1 when everything was
+// done, 0 otherwise.
 int UpdateEntries(const std::string& destinationDirectory, const std::string& sourceDirectory,
                   const std::vector<std::string>& names);

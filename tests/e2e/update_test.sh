@@ -2,8 +2,8 @@
 # A backup refreshed in one press: a tree copied, then changed and added to
 # in the source; Y asks about the taken name, Right and A take Update, and
 # the backup then equals the source for what changed, keeps the file the
-# backup alone has and the file changed in the backup since, and says what
-# it did.
+# backup alone has and the file changed in the backup since, and the help
+# bar says what it did.
 . "$TRAVOK_SOURCE/tools/driver.sh"
 
 top=$SCRATCH/top
@@ -42,7 +42,8 @@ touch -d '2031-01-01 00:00:00' "$right/saves/mine.sav"
 
 press Y
 poll_until 5 copy_question_shown || fail "no question for the taken name"
-screenshot "$SCRATCH/question.png"
+help_bar_shows "A: choose   B: cancel   LEFT/RIGHT: pick" ||
+    fail "the help bar does not show the question's buttons"
 press Right
 press A
 wait_for_line "copy: saves/ from $left to $right"
@@ -52,9 +53,8 @@ done
 [ "$(cat "$right/saves/extra.txt")" = extra ] || fail "the backup's own file changed"
 [ "$(cat "$right/saves/mine.sav")" = "changed in the backup" ] || fail "the newer backup file was replaced"
 [ -z "$(find "$right" -name '.*partial*')" ] || fail "a working entry is left"
-# The ending message waits for A.
-poll_until 5 copy_question_shown || fail "no message of how the update ended"
-press A
+poll_until 10 help_bar_shows "updated 2  new 1  same 1  kept 1" ||
+    fail "the help bar does not say what the update did"
 
 quit
 wait_exit || fail "travok did not quit"

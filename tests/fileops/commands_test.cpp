@@ -1,6 +1,7 @@
 #include "fileops/commands.h"
 
 #include "app/browser.h"
+#include "dialogs/help.h"
 #include "dialogs/message.h"
 #include "fileops/copy.h"
 #include "fileops/progress.h"
@@ -22,6 +23,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -110,24 +112,20 @@ TEST_F(CommandsTest, GuardsDoNothing) {
     struct Case {
         const char* what;
         const char* entry; // selected, or null for a pane with no entries
-        bool samePaths;
         std::vector<Held> polls;
     } cases[] = {
-        {"delete ../", "../", false, {{Select, B}}},
-        {"delete ..dots", "..dots", false, {{Select, B}}},
-        {"delete in an empty pane", nullptr, false, {{Select, B}}},
-        {"copy ../", "../", false, {{Y}}},
-        {"copy ..dots", "..dots", false, {{Y}}},
-        {"copy with both panes in one directory", "file", true, {{Y}}},
-        {"copy from an empty pane", nullptr, false, {{Y}}},
-        {"move ../", "../", false, {{X}}},
-        {"move ..dots", "..dots", false, {{X}}},
-        {"move with both panes in one directory", "file", true, {{X}}},
-        {"move from an empty pane", nullptr, false, {{X}}},
+        {"delete ../", "../", {{Select, B}}},
+        {"delete ..dots", "..dots", {{Select, B}}},
+        {"delete in an empty pane", nullptr, {{Select, B}}},
+        {"copy ../", "../", {{Y}}},
+        {"copy ..dots", "..dots", {{Y}}},
+        {"copy from an empty pane", nullptr, {{Y}}},
+        {"move ../", "../", {{X}}},
+        {"move ..dots", "..dots", {{X}}},
+        {"move from an empty pane", nullptr, {{X}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Show(right(), c.samePaths ? Left() : Right());
         if (c.entry) {
             Pick(left(), c.entry);
         } else {
@@ -157,20 +155,21 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(right()), "file"); // the copy is placed
     EXPECT_EQ(SelectedName(left()), "file");
     EXPECT_TRUE(redrawn);
     // The redraw at the end of the frame took the "Copying" popup away.
     EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
 
-    // A failed copy still refreshes the target pane.
+    // A failed copy still refreshes the target pane, whose cursor stays:
+    // the entry that failed is not placed.
     Pick(left(), "a");
     ASSERT_EQ(unlink((Left() + "/a").c_str()), 0);
     Pick(right(), "x");
     out = Frame({{Y}});
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/a")}));
     EXPECT_EQ(output, "copy: a from " + Left() + " to " + Right() + "\n");
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(right()), "x");
     EXPECT_TRUE(redrawn);
 }
 
@@ -204,7 +203,7 @@ TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
     Outcome out = Frame(DeleteConfirmed);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/q")}));
     EXPECT_EQ(output, "delete: q\n");
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(left().cursorRow, 1); // on the last entry, none having followed q
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "p"}));
 }
 
@@ -220,16 +219,16 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a"}));
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
-    EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "a"); // the last entry: none followed "file"
+    EXPECT_EQ(SelectedName(right()), "file");
 
     dir.File("left/x", "mine");
     Pick(left(), "x");
     Pick(right(), "x");
     out = Frame({{X}});
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/x already exists")}));
-    EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "x");
+    EXPECT_EQ(SelectedName(right()), "x");
     EXPECT_EQ(ReadFile(Left() + "/x"), "mine");
 }
 
@@ -249,6 +248,9 @@ TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
     EXPECT_EQ(left().markCount, 0);
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
     EXPECT_TRUE(redrawn);
+    // The first in the batch's order is placed; the focused pane's cursor stays.
+    EXPECT_EQ(SelectedName(right()), "sub/");
+    EXPECT_EQ(SelectedName(left()), "b");
 
     Mark(left(), {"d", "b"});
     out = Frame({{X}});
@@ -258,6 +260,68 @@ TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
     EXPECT_EQ(ReadFile(Right() + "/d"), "d");
     EXPECT_EQ(left().markCount, 0);
+    EXPECT_EQ(SelectedName(right()), "b");
+    EXPECT_EQ(SelectedName(left()), "c"); // was on c, which stayed
+
+    // With the cursor on a moved entry, it goes to the one that followed it.
+    dir.File("left/bb");
+    Mark(left(), {"bb"});
+    PlaceEntry(left(), 3);
+    ASSERT_EQ(SelectedName(left()), "bb");
+    Frame({{X}});
+    EXPECT_EQ(SelectedName(left()), "c");
+    EXPECT_EQ(SelectedName(right()), "bb");
+}
+
+// After a delete the cursor is on the entry that followed the one it was
+// on, or on the last entry; the window moves only as far as it must to show
+// it and to stay full.
+TEST_F(CommandsTest, ADeleteLeavesTheCursorOnWhatFollowed) {
+    const int count = 40; // f100 to f139, after "../"
+    const int rows = VisibleRows + 1;
+    ASSERT_LT(rows + 4, count);
+    struct Case {
+        const char* what;
+        int top, row;                   // where the cursor is
+        std::vector<std::string> marks; // none: the selected entry
+        std::string selected;           // after the delete
+        int afterTop, afterRow;
+        const char* added = nullptr; // made by someone else meanwhile
+    } cases[] = {
+        {"in the middle", 10, 5, {}, "f115", 10, 5},
+        {"the last", count + 1 - rows, rows - 1, {}, "f138", count - rows, rows - 1},
+        {"on the top row of the last window",
+         count + 1 - rows,
+         0,
+         {},
+         "f" + std::to_string(100 + count - rows + 1),
+         count - rows,
+         1},
+        {"marks before and at the cursor", 0, 3, {"f100", "f102", "f103"}, "f104", 0, 2},
+        {"marks elsewhere", 0, 3, {"f100", "f105"}, "f102", 0, 2},
+        // Not what followed: f1025 sorts between f102 and f103.
+        {"an entry added meanwhile", 0, 3, {}, "f103", 0, 4, "f1025"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir pane;
+        for (int i = 0; i < count; i++)
+            pane.File("f" + std::to_string(100 + i));
+        Show(left(), pane.Path());
+        if (!c.marks.empty())
+            Mark(left(), c.marks);
+        left().topIndex = c.top;
+        left().cursorRow = c.row;
+        if (c.added)
+            pane.File(c.added);
+        Outcome out = Frame(DeleteConfirmed);
+        EXPECT_EQ(NamesOf(left().entries).size(),
+                  static_cast<size_t>(count + 1 - std::max<size_t>(c.marks.size(), 1) +
+                                      (c.added ? 1 : 0)));
+        EXPECT_EQ(SelectedName(left()), c.selected);
+        EXPECT_EQ(left().topIndex, c.afterTop);
+        EXPECT_EQ(left().cursorRow, c.afterRow);
+    }
 }
 
 TEST_F(CommandsTest, DeleteAsksOnceForAllTheMarkedEntries) {
@@ -325,13 +389,33 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
             EXPECT_EQ(ReadFile(other / "b"), "theirs");
         }
     }
-    // Both panes in one directory: nothing, as for the selected entry.
-    Show(right(), Left());
-    Mark(left(), {"a"});
-    Outcome out = Frame({{Y}});
-    EXPECT_TRUE(ShowedMessages(out, {}));
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(left().markCount, 1);
+}
+
+// Y and X with both panes in one folder say so, for the selected entry and
+// for marked ones, and do nothing else.
+TEST_F(CommandsTest, BothPanesInOneFolderSaySo) {
+    dir.File("left/file", "x");
+    struct Case {
+        Button button;
+        const char* title;
+        bool marked;
+    } cases[] = {{Y, "Copy", false}, {X, "Move", false}, {Y, "Copy", true}, {X, "Move", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.title << (c.marked ? " of a mark" : ""));
+        Show(right(), Left());
+        if (c.marked)
+            Mark(left(), {"file"});
+        else
+            Pick(left(), "file");
+        Outcome out = Frame({{c.button}});
+        EXPECT_TRUE(
+            ShowedMessages(out, {{200, 100, "both panes show this folder", false, c.title}}));
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(redrawn);
+        EXPECT_EQ(left().markCount, c.marked ? 1 : 0);
+        EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "file"}));
+        EXPECT_EQ(TakeEndingLine(), "");
+    }
 }
 
 // A copy onto names the target has asks first; Left and Right pick without
@@ -350,22 +434,20 @@ TEST_F(CommandsTest, ACopyOntoTakenNamesAsks) {
         std::vector<Held> polls; // empty: the recorder answers A, Cancel selected
         std::vector<const char*> copied;
         std::vector<Message> shown;
+        const char* ending; // the beginning of the line left for the help bar
     } cases[] = {
-        {"one entry: Cancel", false, {}, {}, {CopyQuestion("b already exists", false)}},
-        {"one entry: B", false, cancel, {}, {}},
-        {"one entry: Left stays on Cancel", false, toLeft, {}, {}},
-        {"one entry: Update",
-         false,
-         toRight,
-         {"b"},
-         {CopyEnding("updated 1  new 0  same 0  kept 0")}},
-        {"a batch: B", true, cancel, {}, {}},
-        {"a batch: Skip", true, toRight, {"a", "c"}, {}},
+        {"one entry: Cancel", false, {}, {}, {CopyQuestion("b already exists", false)}, ""},
+        {"one entry: B", false, cancel, {}, {}, ""},
+        {"one entry: Left stays on Cancel", false, toLeft, {}, {}, ""},
+        {"one entry: Update", false, toRight, {"b"}, {}, "updated 1  new 0  same 0  kept 0"},
+        {"a batch: B", true, cancel, {}, {}, ""},
+        {"a batch: Skip", true, toRight, {"a", "c"}, {}, "copied 2 entries, "},
         {"a batch: Update, Right past the end",
          true,
          far,
          {"a", "b", "c"},
-         {CopyEnding("updated 1  new 2  same 0  kept 0")}},
+         {},
+         "updated 1  new 2  same 0  kept 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -380,6 +462,10 @@ TEST_F(CommandsTest, ACopyOntoTakenNamesAsks) {
             Pick(left(), "b");
         Outcome out = Frame(c.polls.empty() ? std::vector<Held>{{Y}} : c.polls);
         EXPECT_TRUE(ShowedMessages(out, c.shown));
+        // The frame took the line for the help bar (its text is checked with
+        // the browser's).
+        EXPECT_EQ(static_cast<bool>(browser.helpBar.ending), *c.ending != 0);
+        browser.helpBar.ending.reset();
         std::string lines;
         for (const char* name : c.copied)
             lines +=

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: power_cut_test.sh quick|slow|atomic
+# Usage: power_cut_test.sh quick|slow|atomic|aside
 #        power_cut_test.sh one SCENARIO TRIGGER DELAY [-o]
 # Cuts the power of the virtual handheld (tools/vm/) while travok's engine
 # copies onto its FAT32 card, and checks the card after each cut without
@@ -13,9 +13,10 @@
 # quick (make test): a file, a tree and an update of a backup (every file
 # of it replaced, a few added: every replaced name must hold its old file or
 # its new one, whole), cut right after each step of the publish and of the
-# journal's writes, and at random moments of the copy. atomic: the same
+# journal's writes, and at random moments of the copy. atomic and aside:
+# trials on a slow card, cut inside the flushes of the update's renames: the
 # update with the engine told the card's rename over a name is atomic, to
-# see what vfat makes of that rename (a trial, not a test). slow (make test-slow): 200
+# see what vfat makes of that rename, and the update as it is, through aside. slow (make test-slow): 200
 # random cuts over a file, a tree, a batch, a move from a second image and a
 # tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
 # 65 s after the copy said it was done, and the proof that the cuts see what
@@ -34,8 +35,8 @@ vm=$TRAVOK_VM
 mode=$1
 # Each set works in a folder of its own; a cycle is given its set's.
 [ "$mode" = cycle ] || work="$vm/work-$mode"
-# The atomic trial's card takes its writes slowly.
-[ "$mode" = atomic ] && export iops=${TRAVOK_VM_IOPS:-40}
+# The trials' card takes its writes slowly.
+case $mode in atomic | aside) export iops=${TRAVOK_VM_IOPS:-40} ;; esac
 export here tools vm work
 
 mib=1048576
@@ -358,21 +359,27 @@ case $mode in
     dry_run file && dry_run tree && dry_run update || exit 1
     { plan file 3 steps && plan tree 3 steps && plan update 3 steps; } >"$work/plan"
     ;;
-  atomic)
-    # What vfat does with a rename over a name: not a test, a trial, whose
-    # faults are its findings. Besides the steps and the random moments,
-    # cuts up to 0.6 s after the last rename, in the flush that follows it,
-    # which a card of TRAVOK_VM_IOPS writes a second (default 40) makes last.
-    dry_run update-atomic || exit 1
+  atomic | aside)
+    # What vfat does with a rename over a name (atomic: the engine told the
+    # card's rename over a name is atomic), and with the way through aside
+    # that a replacement on FAT takes: trials on a card of TRAVOK_VM_IOPS
+    # writes a second (default 40), so that a flush lasts long enough for a
+    # cut to land inside it. Besides the steps and the random moments, cuts
+    # up to 0.6 s after each rename of the publish, in the flushes that
+    # follow them.
+    scenario=update
+    [ "$mode" = atomic ] && scenario=update-atomic
+    dry_run $scenario || exit 1
     {
-      plan update-atomic "${TRAVOK_VM_CUTS:-40}" steps
-      last=$(sed -n 's/.*guest: \(step [0-9]* \)rename.*/guest: \1/p' "$work/dry-update-atomic.log" |
-        tail -n 1)
-      awk -v seed="$seed" -v last="$last" -v count="${TRAVOK_VM_CUTS:-40}" 'BEGIN {
-        srand(seed)
-        for (i = 1; i <= count; i++)
-          printf "update-atomic-flush%d|update-atomic|%s|%.3f|\n", i, last, rand() * 0.6
-      }'
+      plan $scenario "${TRAVOK_VM_CUTS:-40}" steps
+      sed -n 's/.*guest: \(step [0-9]* \)rename.*/guest: \1/p' "$work/dry-$scenario.log" |
+        awk -v seed="$seed" -v count="${TRAVOK_VM_CUTS:-40}" -v scenario=$scenario '
+          { steps[n++] = $0 }
+          END {
+            srand(seed)
+            for (i = 1; i <= count; i++)
+              printf "%s-flush%d|%s|%s|%.3f|\n", scenario, i, scenario, steps[int(rand() * n)], rand() * 0.6
+          }'
     } >"$work/plan"
     ;;
   slow)
@@ -396,7 +403,7 @@ case $mode in
     } >"$work/plan"
     ;;
   *)
-    echo "usage: power_cut_test.sh quick|slow|atomic|one SCENARIO TRIGGER DELAY [-o]" >&2
+    echo "usage: power_cut_test.sh quick|slow|atomic|aside|one SCENARIO TRIGGER DELAY [-o]" >&2
     exit 2
     ;;
 esac
