@@ -131,7 +131,7 @@ bool RecoverReplacement(const JournalRecord& record) {
     if (name.error || fresh.error || aside.error)
         return false;
     auto remove = [&](const std::string& entry) {
-        return unlinkat(at.get(), entry.c_str(), 0) == 0 || errno == ENOENT;
+        return RemoveEmptied(at.get(), entry.c_str()) == 0;
     };
     // A rename, then the flushes that make it last on FAT.
     auto take = [&](const std::string& from) {

@@ -281,7 +281,7 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at)
     if (!renamedAside.empty()) {
         job.journal.SetStep(RecordsOf(job, renamedAside), "named");
         for (const Finished& done : renamedAside)
-            unlink(TargetPath(job, done.action, job.aside[done.action]).c_str());
+            RemoveEmptied(AT_FDCWD, TargetPath(job, done.action, job.aside[done.action]).c_str());
     }
     if (int settled = Settle(job, named); error == 0)
         error = settled;

@@ -127,6 +127,27 @@ void ResetKernelCalls() {
     Calls = KernelCalls();
 }
 
+int RemoveEmptied(int at, const char* name) {
+    int fd = openat(at, name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) // a read-only file: removed as it is
+        return unlinkat(at, name, 0) == 0 || errno == ENOENT ? 0 : -1;
+    if (fd < 0)
+        return errno == ENOENT ? 0 : -1;
+    struct stat st;
+    // fsync writes the emptied entry before the FAT's freed clusters.
+    int emptied = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                          (st.st_size == 0 || (ftruncate(fd, 0) == 0 && fsync(fd) == 0))
+                      ? 0
+                      : -1;
+    int error = errno;
+    close(fd);
+    if (emptied != 0) {
+        errno = error;
+        return -1;
+    }
+    return unlinkat(at, name, 0) == 0 || errno == ENOENT ? 0 : -1;
+}
+
 int RenameWithoutReplacing(const char* from, const char* to) {
     if (RenameNoReplace(from, to) == 0)
         return 0;

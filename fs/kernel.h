@@ -81,6 +81,14 @@ int FlushRename(const char* directory);
 // The same for the directory that holds path.
 int FlushRenameOf(const char* path);
 
+// Removes the regular file name of the directory at in two steps that each
+// reach the disc in turn: emptied and flushed first, which gives its clusters
+// back only once its entry holds none, then unlinked. On FAT a plain unlink
+// cut off by a power cut can leave the entry pointing at clusters the FAT
+// has already freed, which the driver then refuses to read or remove (and
+// turns the card read-only over). Returns 0, or -1 with errno set.
+int RemoveEmptied(int at, const char* name);
+
 // 64 random bits from the kernel (or, failing that, from the clock and the
 // process), for names nobody else could have chosen.
 uint64_t RandomToken();

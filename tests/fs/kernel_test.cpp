@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -78,6 +80,27 @@ TEST(RenameWithoutReplacing, NeverReplacesWithoutHardLinks) {
     };
     ScopedKernelCalls seam(calls);
     NeverReplaces();
+}
+
+} // namespace
+
+namespace {
+
+// A file is emptied, flushed, then unlinked; a name already gone is no
+// failure, and a directory is not a file to remove so.
+TEST(RemoveEmptied, RemovesAFileAndNothingElse) {
+    ScratchDir dir;
+    dir.File("full", std::string(10000, 'x'));
+    dir.File("empty");
+    dir.Dir("folder");
+    int at = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(RemoveEmptied(at, "full"), 0);
+    EXPECT_EQ(RemoveEmptied(at, "empty"), 0);
+    EXPECT_EQ(RemoveEmptied(at, "gone"), 0);
+    EXPECT_EQ(RemoveEmptied(at, "folder"), -1);
+    close(at);
+    EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"folder"});
 }
 
 } // namespace

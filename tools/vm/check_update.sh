@@ -5,7 +5,9 @@
 # PREVIOUS/NAME before, the update copies EXPECTED/NAME onto it. Every file
 # of PREVIOUS must be there, whole, as in PREVIOUS or as in EXPECTED (an
 # update never deletes, and a replaced name holds the old file or the new
-# one, never neither and never a mix); every file only in EXPECTED is absent
+# one, never neither and never a mix; on FAT the name may be missing while
+# the old file is aside, or the new one complete beside it, for the next
+# start to finish or undo); every file only in EXPECTED is absent
 # or whole; fsck complains of nothing below NAME; and nothing else is there
 # but working entries, each named in the journal in travok's folder FOLDER
 # in the card's root.
@@ -39,8 +41,9 @@ fault() {
 }
 
 fsck.vfat -n "$card" >"$work/fsck" 2>&1
-if grep -e "^/$name/" -e "^/$name\$" "$work/fsck" >/dev/null; then
-  fault "fsck: $(grep -A 1 -e "^/$name/" -e "^/$name\$" "$work/fsck" | head -n 4 | tr '\n' ' ')"
+# fsck names a folder with its short name, in capitals.
+if grep -i -e "^/$name/" -e "^/$name\$" "$work/fsck" >/dev/null; then
+  fault "fsck: $(grep -i -A 1 -e "^/$name/" -e "^/$name\$" "$work/fsck" | head -n 4 | tr '\n' ' ')"
 fi
 mkdir "$work/card"
 if ! mcopy -s -n -i "$card" "::/$name" "$work/card/" 2>"$work/mcopy"; then
@@ -57,11 +60,22 @@ hex() {
 old=0
 new=0
 absent=0
+aside=0
 for file in $(cd "$previous/$name" && find . -type f | sed 's|^\./||' | tr ' ' '\001'); do
   file=$(echo "$file" | tr '\001' ' ')
   there="$work/card/$name/$file"
+  folder=$(dirname "$there")
+  base=$(basename "$file")
   if [ ! -f "$there" ]; then
-    fault "$file: gone"
+    # On FAT a replacement moves the old file aside before the new one takes
+    # its name: the name may be missing while one of them is beside it, for
+    # the next start to finish or undo.
+    if [ -z "$recovered" ] && ls -A "$folder" 2>/dev/null |
+      grep -q -e "^\.$base\.aside-" -e "^\.$base\.partial-"; then
+      aside=$((aside + 1))
+    else
+      fault "$file: gone"
+    fi
   elif cmp -s "$there" "$previous/$name/$file"; then
     old=$((old + 1))
     [ -n "$recovered" ] && [ -f "$expected/$name/$file" ] &&
@@ -102,7 +116,7 @@ done <"$work/extra"
     [ -f "$previous/$name/$file" ] || [ -f "$expected/$name/$file" ] || echo "$file"
   done >"$work/stray"
 [ -s "$work/stray" ] && fault "stray entries: $(tr '\n' ' ' <"$work/stray")"
-echo "check: $name: $old old, $new new, $absent absent, $working working entries, $records records"
+echo "check: $name: $old old, $new new, $absent absent, $aside aside, $working working entries, $records records"
 if [ -n "$recovered" ]; then
   [ "$working" -eq 0 ] || fault "a working entry is left after the recovery"
   [ "$records" -eq 0 ] || fault "the journal still holds $records records"
