@@ -255,7 +255,7 @@ step_copy() {
     kill -CONT "$(cat "$SCRATCH/pid")"
     poll_until 30 copied "$demo/holiday.mp4" "$demo/games/holiday.mp4" ||
         fail "holiday.mp4 was not copied"
-    poll_until 10 copy_ended || fail "the copy of holiday.mp4 did not end"
+    poll_until 10 copy_ended "$demo/games/holiday.mp4" || fail "the copy of holiday.mp4 did not end"
 }
 
 copied() {
