@@ -15,6 +15,10 @@ std::string Folder;
 
 constexpr const char* FirstLine = "travok state 1";
 const char* const PaneKeys[2] = {"left", "right"};
+// The hidden entries, shown or hidden.
+const char* const HiddenValues[2] = {"shown", "hidden"};
+// The order of the listings.
+const char* const OrderValues[2] = {"bytes", "natural"};
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -74,6 +78,20 @@ bool ReadLines(const std::string& text, std::map<std::string, std::string>& valu
     return true;
 }
 
+// The choice of two that the key holds: false for the first value, true for
+// the second; a file without the key keeps the default. False when the value
+// is neither.
+bool ReadChoice(const std::map<std::string, std::string>& values, const char* key,
+                const char* const choices[2], bool& choice) {
+    auto found = values.find(key);
+    if (found == values.end())
+        return true;
+    if (found->second != choices[0] && found->second != choices[1])
+        return false;
+    choice = found->second == choices[1];
+    return true;
+}
+
 } // namespace
 
 bool operator==(const PaneState& a, const PaneState& b) {
@@ -81,7 +99,8 @@ bool operator==(const PaneState& a, const PaneState& b) {
 }
 
 bool operator==(const SavedState& a, const SavedState& b) {
-    return a.panes[0] == b.panes[0] && a.panes[1] == b.panes[1] && a.focusedPane == b.focusedPane;
+    return a.panes[0] == b.panes[0] && a.panes[1] == b.panes[1] && a.focusedPane == b.focusedPane &&
+           a.hideHidden == b.hideHidden && a.naturalOrder == b.naturalOrder;
 }
 
 std::string StateText(const SavedState& state) {
@@ -91,6 +110,8 @@ std::string StateText(const SavedState& state) {
         AddLine(text, std::string(PaneKeys[i]) + ".directory", state.panes[i].directory);
         AddLine(text, std::string(PaneKeys[i]) + ".entry", state.panes[i].entry);
     }
+    AddLine(text, "hidden", HiddenValues[state.hideHidden]);
+    AddLine(text, "order", OrderValues[state.naturalOrder]);
     return text;
 }
 
@@ -105,6 +126,9 @@ bool ParseState(const std::string& text, SavedState& state) {
             return false;
         read.focusedPane = focus->second == PaneKeys[1];
     }
+    if (!ReadChoice(values, "hidden", HiddenValues, read.hideHidden) ||
+        !ReadChoice(values, "order", OrderValues, read.naturalOrder))
+        return false;
     for (int i = 0; i < 2; i++) {
         std::string key = PaneKeys[i];
         read.panes[i].directory = values[key + ".directory"];
