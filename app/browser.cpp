@@ -336,6 +336,8 @@ void RunBrowser() {
     StartBrowser(browser);
     // The first picture shows at once; the first frame then finds it unchanged.
     ShowFrame(browser, true);
+    // Back from a launch: how the program ended, over the panes.
+    ShowLaunchReturn(LaunchFolder());
     browser.busyAt = ReadClock();
     while (RunFrame(browser) == FrameResult::Continue) {
     }
