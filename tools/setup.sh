@@ -12,7 +12,9 @@ set -eu
 
 # libsdl2-2.0-0: the unit and end-to-end tests run a second time on
 # sdl12-compat, the SDL 1.2 of newer distributions, which is built on SDL 2.
-packages="build-essential cmake pkg-config
+# busybox-static: the launch's shell script is tested with BusyBox's sh and
+# tools as well, which are a handheld's.
+packages="build-essential cmake pkg-config busybox-static
 libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev libsdl2-2.0-0
 fonts-dejavu-core googletest libgtest-dev
 xvfb xdotool imagemagick x11-utils
