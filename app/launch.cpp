@@ -21,8 +21,8 @@
 #include "app/launch.h"
 
 #include "app/options.h"
+#include "app/state.h"
 #include "dialogs/message.h"
-#include "engine/journal.h"
 #include "screen/display.h"
 #include "screen/format.h"
 #include "screen/text.h"
@@ -227,7 +227,7 @@ bool Fits(const std::string& text) {
 } // namespace
 
 const std::string& LaunchFolder() {
-    return JournalFolder();
+    return StateFolder();
 }
 
 std::vector<std::string> LaunchArguments(const std::string& directory, const std::string& path) {
@@ -237,7 +237,7 @@ std::vector<std::string> LaunchArguments(const std::string& directory, const std
     return arguments;
 }
 
-void LaunchEntry(const std::string& directory, const std::string& entry) {
+void LaunchEntry(const std::string& directory, const std::string& entry, const SavedState* state) {
     std::string question = Format(TextBufferSize, "execute \"%s\"  Ok?", entry.c_str());
     if (!AskConfirm(QuestionWidth, QuestionHeight, question.c_str()))
         return;
@@ -248,6 +248,8 @@ void LaunchEntry(const std::string& directory, const std::string& entry) {
         ShowError("path too long");
         return;
     }
+    if (state)
+        SaveState(*state);
     printf("execute: %s\n", path.c_str());
     (void)!chdir(directory.c_str());
     Shutdown();
@@ -263,9 +265,10 @@ void LaunchEntry(const std::string& directory, const std::string& entry) {
     Relaunch();
 }
 
-Relist LaunchCommand(const std::string& directory, const std::string& entry) {
+Relist LaunchCommand(const std::string& directory, const std::string& entry,
+                     const SavedState* state) {
     if (!entry.empty())
-        LaunchEntry(directory, entry);
+        LaunchEntry(directory, entry, state);
     return Relist::Nothing;
 }
 

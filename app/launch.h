@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state.h"
 #include "fs/listing.h"
 #include "fs/relist.h"
 
@@ -21,8 +22,8 @@ extern const char* const LaunchLogName;
 extern const char* const LaunchRecordName;
 constexpr long LaunchLogLimit = 1 << 20;
 
-// Where the log and the record go: the folder the journal was given at start,
-// travok's own where it can be written; empty for none.
+// Where the log and the record go: the state file's folder, travok's own
+// where it can be written; empty for none.
 const std::string& LaunchFolder();
 
 // The whole argument list of the shell for a launch of path from directory:
@@ -30,19 +31,23 @@ const std::string& LaunchFolder();
 // LaunchFolder and the options travok was started with, each as it is.
 std::vector<std::string> LaunchArguments(const std::string& directory, const std::string& path);
 
-// Asks "execute \"entry\"  Ok?" and, after Ok, shuts the display down and
-// replaces the process with the shell running LaunchScript, which runs the
-// entry in the directory, keeps its output and how it ended, and starts
-// travok again. If the shell cannot be started, starts the program afresh
-// through "./travok.dge" in HomeDir; if that fails too, prints one line and
-// ends the process with status 1. Returns only when the user declines, or
-// after an "Error" popup when the full path is longer than TextBufferSize - 1.
-void LaunchEntry(const std::string& directory, const std::string& entry);
+// Asks "execute \"entry\"  Ok?" and, after Ok, writes the state, when given,
+// into StateFolder (a failure is said on the standard output and the launch
+// goes on), shuts the display down and replaces the process with the shell
+// running LaunchScript, which runs the entry in the directory, keeps its
+// output and how it ended, and starts travok again. If the shell cannot be
+// started, starts the program afresh through "./travok.dge" in HomeDir; if
+// that fails too, prints one line and ends the process with status 1. Returns
+// only when the user declines, or after an "Error" popup when the full path
+// is longer than TextBufferSize - 1.
+void LaunchEntry(const std::string& directory, const std::string& entry,
+                 const SavedState* state = nullptr);
 
 // Select+A: LaunchEntry on the focused pane's selected entry as listed;
 // nothing when there is none (an empty name). Returns only when nothing ran,
 // and no listing changed then.
-Relist LaunchCommand(const std::string& directory, const std::string& entry);
+Relist LaunchCommand(const std::string& directory, const std::string& entry,
+                     const SavedState* state = nullptr);
 
 // How a launched program ended, as the script recorded it: the shell's exit
 // status (above 128 for a program a signal ended) and the full path it ran.

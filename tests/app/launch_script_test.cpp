@@ -6,7 +6,7 @@
 
 #include "app/launch.h"
 #include "app/options.h"
-#include "engine/journal.h"
+#include "app/state.h"
 #include "screen/display.h"
 
 #include "support/scratch_dir.h"
@@ -88,7 +88,7 @@ class LaunchScriptTest : public testing::TestWithParam<const char*> {
             ShellPath = shell.path.c_str();
             HomeDir = dir / "home";
             StartOptions = {"-s", "12", "two words"};
-            SetJournalFolder(folder);
+            SetStateFolder(folder);
             std::vector<std::string> arguments = LaunchArguments(dir / "run", dir / "run/" + name);
             std::vector<char*> argv;
             for (std::string& a : arguments)

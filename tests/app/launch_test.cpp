@@ -2,7 +2,6 @@
 
 #include "app/browser.h"
 #include "app/options.h"
-#include "engine/journal.h"
 #include "screen/format.h"
 #include "screen/text.h"
 
@@ -138,12 +137,12 @@ class LaunchTest : public testing::Test {
   protected:
     void SetUp() override {
         savedHome = HomeDir;
-        savedFolder = JournalFolder();
+        savedFolder = StateFolder();
         HomeDir = dir / "home";
         ShellPath = noShell.c_str();
         dir.Dir("home");
         dir.Dir("state");
-        SetJournalFolder(dir / "state");
+        SetStateFolder(dir / "state");
         StartOptions.clear();
         dir.Dir("left");
         dir.Dir("right");
@@ -157,7 +156,7 @@ class LaunchTest : public testing::Test {
     }
     void TearDown() override {
         HomeDir = savedHome;
-        SetJournalFolder(savedFolder);
+        SetStateFolder(savedFolder);
         ShellPath = "/bin/sh";
         (void)!chdir(HomeDir.c_str());
     }
@@ -289,6 +288,14 @@ TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectoryAndComesBack) {
     EXPECT_FALSE(Exists(left + "/marker"));
     EXPECT_EQ(ReadFile(dir / "state/launch.log"), "ran\n" + right + "\n");
     EXPECT_EQ(ReadFile(dir / "state/launch.status"), "travok launch 1\n0\n" + right + "/show");
+    // The state was saved before the launch: both panes and the focus.
+    SavedState saved;
+    ASSERT_TRUE(ReadState(StateFolder(), saved));
+    EXPECT_EQ(saved.panes[0].directory, left);
+    EXPECT_EQ(saved.panes[0].entry, "../");
+    EXPECT_EQ(saved.panes[1].directory, right);
+    EXPECT_EQ(saved.panes[1].entry, "show");
+    EXPECT_EQ(saved.focusedPane, 1);
 }
 
 TEST_F(LaunchTest, HandsTheShellTheFixedScriptAndEveryPathAsAnArgumentOfItsOwn) {

@@ -20,12 +20,15 @@ work="$top/work dir"
 script="it's \$(done).sh"
 printf '#!/bin/sh\npwd -P >marker\necho "script ran"\necho "and says so" >&2\nexit 3\n' >"$work/$script"
 chmod +x "$work/$script"
-
-# open_right DIR: the right pane, freshly listing $home, goes to DIR.
-open_right() {
-    press Right
-    open_path "$home" "$1"
-}
+# Launched later: a file that is no program, one with an odd name, one that
+# prints 2 MiB, and one that runs until it is stopped.
+printf 'echo never\n' >"$work/plain.txt"
+odd="a b;'c\"
+d.sh"
+printf '#!/bin/sh\necho odd >"$(dirname "$0")/ran"\n' >"$top/odd/$odd"
+printf '#!/bin/sh\nyes "line of output" | head -c 2097152\n' >"$work/chatty.sh"
+printf '#!/bin/sh\necho started\nwhile :; do sleep 0.05; done\n' >"$work/loops.sh"
+chmod +x "$top/odd/$odd" "$work/chatty.sh" "$work/loops.sh"
 
 # launch_selected: Select with A, then Ok.
 launch_selected() {
@@ -34,21 +37,28 @@ launch_selected() {
     press A
 }
 
+# The left pane goes to $top, the right one to the script's folder.
 start_travok "$home"
 wait_for_line "path: $home"
-open_right "$work"
+open_path "$home" "$top"
+press Right
+open_path "$home" "$work"
 move_to "$script" "$work"
 
 # Declined: the browser goes on, and B then goes up as usual.
 press_with_select A
 press B
 go_up "$work"
-enter "work dir" "$top"
+enter "work dir" "$top" "work dir/"
 move_to "$script" "$work"
 
+# Ok: the script runs, and travok comes back with both panes where they
+# were, the right one focused on the script.
 launch_selected
 wait_for_line "execute: $work/$script"
 await_return
+wait_for_line "chdir: $top"
+wait_for_line "chdir: $work"
 [ "$(cat "$work/marker" 2>/dev/null)" = "$work" ] || fail "the script did not run in $work"
 [ "$(cat "$home/launch.log")" = "script ran
 and says so" ] || fail "launch.log holds: $(cat "$home/launch.log")"
@@ -72,11 +82,9 @@ return_popup "$SCRATCH/expected.png"
     fail "the popup after the return differs from the expected one"
 press A
 
-# A file without execute permission: the shell's complaint comes back.
-printf 'echo never\n' >"$work/plain.txt"
-press Right
-open_path "$home" "$work"
-move_to plain.txt "$work"
+# A file without execute permission, next to the script: the shell's
+# complaint comes back.
+move_to plain.txt "$work" "$script"
 launch_selected
 await_return
 grep -q "plain.txt: Permission denied" "$home/launch.log" || fail "no complaint in the log: $(cat "$home/launch.log")"
@@ -84,12 +92,8 @@ poll_until 5 return_popup_shown || fail "no Launch popup after a file that canno
 press A
 
 # A name with blanks, quotes, a semicolon and a newline runs that one file.
-odd="a b;'c\"
-d.sh"
-printf '#!/bin/sh\necho odd >"$(dirname "$0")/ran"\n' >"$top/odd/$odd"
-chmod +x "$top/odd/$odd"
-press Right
-open_path "$home" "$top/odd"
+go_up "$work"
+enter odd "$top" "work dir/"
 press Down # its only entry
 launch_selected
 await_return
@@ -97,27 +101,23 @@ await_return
 poll_until 5 return_popup_shown || fail "no Launch popup after the odd name"
 press A
 
-# 2 MiB of output: all of it on the standard output, its first 1 MiB in the log.
-printf '#!/bin/sh\nyes "line of output" | head -c 2097152\n' >"$work/chatty.sh"
-chmod +x "$work/chatty.sh"
-press Right
-open_path "$home" "$work"
+# 2 MiB of output: all of it on the standard output, its first 1 MiB in the
+# log, and the popup with the log's last lines.
+go_up "$top/odd"
+enter "work dir" "$top" "odd/"
 move_to chatty.sh "$work"
 launch_selected
 await_return
 [ "$(wc -c <"$home/launch.log")" = 1048576 ] || fail "the log holds $(wc -c <"$home/launch.log") bytes"
 yes "line of output" | head -c 1048576 | cmp -s - "$home/launch.log" || fail "the log is not the first MiB"
-[ "$(grep -c '^line of output$' "$TRAVOK_OUT")" = $((2097152 / 15)) ] || fail "not all of the output reached the standard output"
+[ "$(grep -c '^line of output$' "$TRAVOK_OUT")" = $((2097152 / 15)) ] ||
+    fail "not all of the output reached the standard output"
 poll_until 5 return_popup_shown || fail "no Launch popup after 2 MiB of output"
 press A
 
 # SIGTERM to the shell while the script runs: passed on, recorded, and the
 # next start says so.
-printf '#!/bin/sh\necho started\nwhile :; do sleep 0.05; done\n' >"$work/loops.sh"
-chmod +x "$work/loops.sh"
-press Right
-open_path "$home" "$work"
-move_to loops.sh "$work"
+move_to loops.sh "$work" chatty.sh
 launch_selected
 poll_until 10 grep -qx started "$home/launch.log" || fail "the script did not start"
 kill -TERM "$(cat "$SCRATCH/pid")"
