@@ -11,8 +11,8 @@
 // output goes on. Whatever ends the tee, a cat reads the rest, so the program
 // never writes into a pipe that nobody reads. Where no FIFO can be made, the
 // program's output goes straight to the standard output, without a log. The
-// record is written beside the log and renamed into place, and then the
-// script starts travok again through its start file.
+// record is written beside the log, and then the script starts travok again
+// through its start file.
 //
 // Standard output is flushed before each exec, so the last lines the program
 // printed come before the launched program's own output even into a pipe or
@@ -42,7 +42,10 @@ const char* const LaunchLogName = "launch.log";
 const char* const LaunchRecordName = "launch.status";
 
 // $1 the directory, $2 the file, $3 travok's folder, $4 the folder of the log
-// and the record (empty: none), then travok's options. A TERM that comes
+// and the record (empty: none), then travok's options. The record is
+// "travok launch 1", the path and the status, each on a line of its own; it
+// is written in one go, and the parser takes only one that ends with its
+// status line, so a cut one is not read. A TERM that comes
 // before the program's process is known is passed on as soon as it is; wait
 // returns early for every trapped signal, hence the loop. The copy is waited
 // for at most 2 seconds after the program's end: what the program left
@@ -60,18 +63,17 @@ if [ -n "$folder" ] && true 2>/dev/null >"$folder/launch.log"; then
 fi
 exec 3>&1 4<&0
 fifo=${TMPDIR:-/tmp}/travok-launch.$$
-rm -rf "$fifo"
+rm -f "$fifo"
 copy=
-if mkdir -m 700 "$fifo" 2>/dev/null && mkfifo "$fifo/out" 2>/dev/null; then
+if mkfifo -m 600 "$fifo" 2>/dev/null; then
     (
         trap '' PIPE TERM XFSZ
         {
-            if ulimit -f 2048 2>/dev/null; then tee "$log"; else cat; fi
-            cat >/dev/null
+            if ulimit -f 2048 2>/dev/null; then tee "$log" || cat >/dev/null; else cat; fi
         } | cat >&3
-    ) <"$fifo/out" >/dev/null 2>&1 4<&- &
+    ) <"$fifo" >/dev/null 2>&1 4<&- &
     copy=$!
-    "$file" >"$fifo/out" 2>&1 <&4 3>&- 4<&- &
+    "$file" >"$fifo" 2>&1 <&4 3>&- 4<&- &
 else
     "$file" 2>&1 <&4 3>&- 4<&- &
 fi
@@ -93,11 +95,10 @@ if [ -n "$copy" ]; then
     wait "$copy"
     kill "$timer" 2>/dev/null
     wait "$timer" 2>/dev/null
+    rm -f "$fifo"
 fi
-rm -rf "$fifo"
 if [ -n "$folder" ]; then
-    printf 'travok launch 1\n%d\n%s' "$status" "$file" >"$folder/launch.status.new" 2>/dev/null &&
-        mv -f "$folder/launch.status.new" "$folder/launch.status" 2>/dev/null
+    printf 'travok launch 1\n%s\n%d\n' "$file" "$status" >"$folder/launch.status" 2>/dev/null
 fi
 if [ "$terms" -gt 0 ]; then
     sync
@@ -273,18 +274,22 @@ Relist LaunchCommand(const std::string& directory, const std::string& entry,
 }
 
 bool ParseLaunchRecord(const std::string& text, LaunchRecord& record) {
+    // The status comes last, on a line of its own: a record cut short ends
+    // without it.
     size_t first = text.find('\n');
     if (first == std::string::npos || text.compare(0, first, RecordFirstLine) != 0)
         return false;
-    size_t second = text.find('\n', first + 1);
-    if (second == std::string::npos)
+    if (text.size() < first + 2 || text.back() != '\n')
         return false;
-    std::string digits = text.substr(first + 1, second - first - 1);
+    size_t last = text.rfind('\n', text.size() - 2);
+    if (last <= first)
+        return false;
+    std::string digits = text.substr(last + 1, text.size() - last - 2);
     if (digits.empty() || digits.size() > 3 ||
         digits.find_first_not_of("0123456789") != std::string::npos)
         return false;
     int status = atoi(digits.c_str());
-    std::string path = text.substr(second + 1);
+    std::string path = text.substr(first + 1, last - first - 1);
     if (status > 255 || path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
         return false;
     record.status = status;

@@ -144,7 +144,7 @@ class LaunchScriptTest : public testing::TestWithParam<const char*> {
     std::string Record() { return ReadFile(dir / "state/launch.status"); }
     std::string Log() { return ReadFile(dir / "state/launch.log"); }
     std::string RecordOf(int status, const std::string& name) {
-        return "travok launch 1\n" + std::to_string(status) + "\n" + dir / "run/" + name;
+        return "travok launch 1\n" + dir / "run/" + name + "\n" + std::to_string(status) + "\n";
     }
 
     ScratchDir dir;

@@ -287,7 +287,7 @@ TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectoryAndComesBack) {
     EXPECT_TRUE(Exists(right + "/marker"));
     EXPECT_FALSE(Exists(left + "/marker"));
     EXPECT_EQ(ReadFile(dir / "state/launch.log"), "ran\n" + right + "\n");
-    EXPECT_EQ(ReadFile(dir / "state/launch.status"), "travok launch 1\n0\n" + right + "/show");
+    EXPECT_EQ(ReadFile(dir / "state/launch.status"), "travok launch 1\n" + right + "/show\n0\n");
     // The state was saved before the launch: both panes and the focus.
     SavedState saved;
     ASSERT_TRUE(ReadState(StateFolder(), saved));
@@ -359,7 +359,7 @@ TEST_F(LaunchTest, RunsExactlyTheNamedFileWhateverItsPathHolds) {
         EXPECT_EQ(WithoutPopupNotes(ending.output),
                   "execute: " + path + "\nsync disc\n" + log + "back\n");
         EXPECT_EQ(ReadFile(dir / "state/launch.status"),
-                  "travok launch 1\n" + std::to_string(c.status) + "\n" + path);
+                  "travok launch 1\n" + path + "\n" + std::to_string(c.status) + "\n");
         EXPECT_FALSE(Exists(dir / "CANARY"));
     }
 }
@@ -413,26 +413,29 @@ TEST(LaunchRecord, ReadsWhatTheScriptWritesAndNothingElse) {
         int status;
         std::string path;
     } cases[] = {
-        {"status 0", "travok launch 1\n0\n/a/run", true, 0, "/a/run"},
-        {"status 3", "travok launch 1\n3\n/a/run", true, 3, "/a/run"},
-        {"a signal", "travok launch 1\n143\n/a/run", true, 143, "/a/run"},
-        {"highest", "travok launch 1\n255\n/a/run", true, 255, "/a/run"},
-        {"any bytes", "travok launch 1\n1\n/a/x\ny \xFF\n", true, 1, "/a/x\ny \xFF\n"},
-        {"a directory", "travok launch 1\n126\n/a/sub/", true, 126, "/a/sub/"},
+        {"status 0", "travok launch 1\n/a/run\n0\n", true, 0, "/a/run"},
+        {"status 3", "travok launch 1\n/a/run\n3\n", true, 3, "/a/run"},
+        {"a signal", "travok launch 1\n/a/run\n143\n", true, 143, "/a/run"},
+        {"highest", "travok launch 1\n/a/run\n255\n", true, 255, "/a/run"},
+        {"any bytes", "travok launch 1\n/a/x\n7\ny \xFF\n\n1\n", true, 1, "/a/x\n7\ny \xFF\n"},
+        {"a directory", "travok launch 1\n/a/sub/\n126\n", true, 126, "/a/sub/"},
         {"empty", "", false, 0, ""},
         {"cut in the first line", "travok lau", false, 0, ""},
         {"cut after it", "travok launch 1\n", false, 0, ""},
-        {"cut in the status", "travok launch 1\n14", false, 0, ""},
+        {"cut in the path", "travok launch 1\n/a/ru", false, 0, ""},
+        {"cut after the path", "travok launch 1\n/a/run\n", false, 0, ""},
+        {"cut in the status", "travok launch 1\n/a/run\n14", false, 0, ""},
         {"no path", "travok launch 1\n0\n", false, 0, ""},
-        {"another first line", "travok journal 1\n0\n/a/run", false, 0, ""},
-        {"a later version", "travok launch 2\n0\n/a/run", false, 0, ""},
-        {"status not a number", "travok launch 1\nx\n/a/run", false, 0, ""},
-        {"negative status", "travok launch 1\n-1\n/a/run", false, 0, ""},
-        {"status too large", "travok launch 1\n256\n/a/run", false, 0, ""},
-        {"status far too large", "travok launch 1\n99999999999999999999\n/a/run", false, 0, ""},
-        {"blank in the status", "travok launch 1\n 3\n/a/run", false, 0, ""},
-        {"relative path", "travok launch 1\n0\nrun", false, 0, ""},
-        {"zero byte", std::string("travok launch 1\n0\n/a/r\0un", 25), false, 0, ""},
+        {"empty path", "travok launch 1\n\n0\n", false, 0, ""},
+        {"another first line", "travok journal 1\n/a/run\n0\n", false, 0, ""},
+        {"a later version", "travok launch 2\n/a/run\n0\n", false, 0, ""},
+        {"status not a number", "travok launch 1\n/a/run\nx\n", false, 0, ""},
+        {"negative status", "travok launch 1\n/a/run\n-1\n", false, 0, ""},
+        {"status too large", "travok launch 1\n/a/run\n256\n", false, 0, ""},
+        {"status far too large", "travok launch 1\n/a/run\n99999999999999999999\n", false, 0, ""},
+        {"blank in the status", "travok launch 1\n/a/run\n 3\n", false, 0, ""},
+        {"relative path", "travok launch 1\nrun\n0\n", false, 0, ""},
+        {"zero byte", std::string("travok launch 1\n/a/r\0un\n0\n", 26), false, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,7 +533,7 @@ TEST_F(LaunchReturnTest, ShowsTheRecordOnceWithTheEndOfTheLog) {
     std::string log(3 * 4096, 'x');
     log += "\nsecond last\nlast\n";
     Write("launch.log", log);
-    Write("launch.status", "travok launch 1\n3\n/a/b/two lines");
+    Write("launch.status", "travok launch 1\n/a/b/two lines\n3\n");
     Outcome outcome = Show();
     EXPECT_TRUE(
         ShowedMessages(outcome, {Launch("two lines\nended with status 3\nsecond last\nlast")}));
@@ -545,8 +548,8 @@ TEST_F(LaunchReturnTest, AMissingDamagedOrHugeRecordShowsNothingAndIsRemoved) {
         std::string record; // empty: none
     } cases[] = {
         {"missing", ""},
-        {"damaged", "travok launch 1\nthree\n/a/run"},
-        {"huge", "travok launch 1\n0\n/" + std::string(LaunchRecordLimit, 'a')},
+        {"damaged", "travok launch 1\n/a/run\nthree\n"},
+        {"huge", "travok launch 1\n/" + std::string(LaunchRecordLimit, 'a') + "\n0\n"},
     };
     Write("launch.log", "said\n");
     for (const Case& c : cases) {
@@ -559,7 +562,7 @@ TEST_F(LaunchReturnTest, AMissingDamagedOrHugeRecordShowsNothingAndIsRemoved) {
     }
     // Without a log, only the name and the end.
     ASSERT_EQ(unlink((dir / "launch.log").c_str()), 0);
-    Write("launch.status", "travok launch 1\n143\n/a/loops");
+    Write("launch.status", "travok launch 1\n/a/loops\n143\n");
     EXPECT_TRUE(ShowedMessages(Show(), {Launch("loops\nended by signal 15")}));
 }
 

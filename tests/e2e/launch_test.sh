@@ -74,7 +74,7 @@ grep -qx "script ran" "$TRAVOK_OUT" || fail "the script's output did not follow 
 expect_no_stderr
 
 # The popup is the one a record of status 3 of that script and its two lines show.
-printf 'travok launch 1\n3\n%s' "$work/$script" >"$home/launch.status"
+printf 'travok launch 1\n%s\n3\n' "$work/$script" >"$home/launch.status"
 start_travok "$home"
 poll_until 5 return_popup_shown || fail "no Launch popup for the written record"
 return_popup "$SCRATCH/expected.png"
@@ -123,14 +123,14 @@ poll_until 10 grep -qx started "$home/launch.log" || fail "the script did not st
 kill -TERM "$(cat "$SCRATCH/pid")"
 wait_exit 15 || fail "the shell did not end on SIGTERM"
 expect_status 143
-[ "$(sed -n 2p "$home/launch.status")" = 143 ] || fail "the record holds: $(cat "$home/launch.status")"
+[ "$(tail -n 1 "$home/launch.status")" = 143 ] || fail "the record holds: $(cat "$home/launch.status")"
 start_travok "$home"
 poll_until 5 return_popup_shown || fail "no Launch popup after SIGTERM"
 return_popup "$SCRATCH/signal.png"
 press A
 quit
 wait_exit || fail "travok did not end"
-printf 'travok launch 1\n143\n%s' "$work/loops.sh" >"$home/launch.status"
+printf 'travok launch 1\n%s\n143\n' "$work/loops.sh" >"$home/launch.status"
 start_travok "$home"
 poll_until 5 return_popup_shown || fail "no Launch popup for the written record"
 return_popup "$SCRATCH/expected.png"
