@@ -8,8 +8,9 @@
 // a closed standard output ends only that branch; it ignores SIGTERM, so that
 // it reads until the program's output ends; and its tee runs under a file
 // size limit of 1 MiB with SIGXFSZ ignored, so the log stops there while the
-// output goes on. Whatever ends the tee, a cat reads the rest, so the program
-// never writes into a pipe that nobody reads. Where no FIFO can be made, the
+// output goes on. A tee that ends before the output does (GNU's, once both
+// of its outputs failed) leaves a cat to read the rest, so the program never
+// writes into a pipe that nobody reads. Where no FIFO can be made, the
 // program's output goes straight to the standard output, without a log. The
 // record is written beside the log, and then the script starts travok again
 // through its start file.
@@ -49,7 +50,9 @@ const char* const LaunchRecordName = "launch.status";
 // before the program's process is known is passed on as soon as it is; wait
 // returns early for every trapped signal, hence the loop. The copy is waited
 // for at most 2 seconds after the program's end: what the program left
-// running in the background may keep its output open. ":" is not used with a
+// running in the background may keep its output open. The timer is killed
+// with SIGKILL: a subshell just forked may not have reset yet the TERM trap it was
+// forked with, and would then sleep on and send its USR1. ":" is not used with a
 // redirection, since a failed redirection of a special built-in ends the shell.
 const char* const LaunchScript = R"(dir=$1 file=$2 home=$3 folder=$4
 shift 4
@@ -93,7 +96,7 @@ if [ -n "$copy" ]; then
     (sleep 2; kill -USR1 $$) </dev/null >/dev/null 2>&1 3>&- 4<&- &
     timer=$!
     wait "$copy"
-    kill "$timer" 2>/dev/null
+    kill -KILL "$timer" 2>/dev/null
     wait "$timer" 2>/dev/null
     rm -f "$fifo"
 fi

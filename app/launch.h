@@ -16,8 +16,9 @@ extern const char* ShellPath;
 // (empty for none) and travok's options as its arguments.
 extern const char* const LaunchScript;
 
-// The launched program's output, its first LaunchLogLimit bytes, and the
-// record of how it ended, in the launch folder.
+// The launched program's output, its first LaunchLogLimit bytes (the
+// script's "ulimit -f 2048", in blocks of 512 bytes), and the record of how
+// it ended, in the launch folder.
 extern const char* const LaunchLogName;
 extern const char* const LaunchRecordName;
 constexpr long LaunchLogLimit = 1 << 20;

@@ -189,14 +189,20 @@ TEST_P(LaunchScriptTest, WhatCannotRunIsRecordedWithTheShellsComplaint) {
 }
 
 TEST_P(LaunchScriptTest, AClosedStandardOutputHarmsNeitherTheProgramNorTheLog) {
-    // Writes well past what a pipe holds, after its reader is gone.
+    // Writes well past what a pipe holds, after its reader is gone; the second
+    // goes on past the log's end too, when neither output takes any more.
     Executable("run/talks", "sleep 0.2\ni=0\nwhile [ $i -lt 3000 ]; do echo line $i; i=$((i + 1)); "
                             "done\necho done >&2\n");
+    Executable("run/chatty", "sleep 0.2\nyes 0123456789abcdef | head -c 3145728\necho done\n");
     Ended run = Finish(Start("talks", dir / "state", true));
     EXPECT_EQ(Record(), RecordOf(0, "talks"));
     std::string log = Log();
     EXPECT_EQ(log.substr(0, 7), "line 0\n");
     EXPECT_EQ(log.substr(log.size() - 15), "line 2999\ndone\n");
+
+    run = Finish(Start("chatty", dir / "state", true));
+    EXPECT_EQ(Record(), RecordOf(0, "chatty")); // not 141, SIGPIPE's
+    EXPECT_EQ(Log().size(), static_cast<size_t>(LaunchLogLimit));
 }
 
 TEST_P(LaunchScriptTest, TheLogStopsAt1MiBWhileTheOutputGoesOn) {
