@@ -159,6 +159,36 @@ start_travok() {
     pause
 }
 
+# await_return: after a launch, waits until travok has started again in the
+# same process (its "path: " line after the launch's) and gives its new
+# window the focus.
+await_return() {
+    wait_for_line "sync disc"
+    poll_until 30 driver_returned || fail "travok did not come back after the launch"
+    driver_window=""
+    poll_until 10 driver_find_window || fail "no travok window after the launch"
+    [ -e "$SCRATCH/status" ] && fail "travok ended with status $(cat "$SCRATCH/status") instead of coming back"
+    timeout 5 xdotool windowfocus --sync "$driver_window" || fail "cannot focus the travok window"
+    pause
+}
+
+driver_returned() {
+    [ -e "$SCRATCH/status" ] && return 0
+    awk -v from="$driver_seen" 'NR > from && /^path: / { found = 1 } END { exit !found }' "$TRAVOK_OUT"
+}
+
+# return_popup_shown: the screen shows the border of the 240 x 160 "Launch"
+# popup at its top left corner.
+return_popup_shown() {
+    screenshot "$SCRATCH/popup.png"
+    border_at "$SCRATCH/popup.png" 40 40
+}
+
+# return_popup FILE: saves the 240 x 160 popup's part of the screen.
+return_popup() {
+    window_picture "$1" 240x160+40+40 || fail "cannot take a picture of the popup"
+}
+
 # run_travok DIR [ARG...]: runs travok -f $TRAVOK_FONT ARG... in DIR under SDL's
 # dummy video driver until it ends (for starts that fail); sets STATUS.
 run_travok() {
