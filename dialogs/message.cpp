@@ -137,6 +137,10 @@ int AskChoice(int width, int height, const char* title, const char* text,
     return static_cast<int>(result);
 }
 
+bool FitsMessage(int width, int height, const std::string& text) {
+    return FitsBox(TextBox(width, height), text);
+}
+
 int ShowMessage(int width, int height, const char* title, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;

@@ -27,7 +27,7 @@ move_to saves/ "$left"
 press Y
 wait_for_line "copy: saves/ from $left to $right"
 poll_until 30 diff -r "$left/saves" "$right/saves" || fail "saves/ was not copied"
-poll_until 30 copy_ended || fail "the copy of saves/ did not end"
+poll_until 30 copy_ended "$right/saves" || fail "the copy of saves/ did not end"
 
 # The source changes and grows; the backup gets a file of its own, and one
 # of its copies is changed there later than in the source.
