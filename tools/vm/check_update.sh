@@ -41,9 +41,12 @@ fault() {
 }
 
 fsck.vfat -n "$card" >"$work/fsck" 2>&1
-# fsck names a folder with its short name, in capitals.
-if grep -i -e "^/$name/" -e "^/$name\$" "$work/fsck" >/dev/null; then
-  fault "fsck: $(grep -i -A 1 -e "^/$name/" -e "^/$name\$" "$work/fsck" | head -n 4 | tr '\n' ' ')"
+# fsck names a folder with its short name, in capitals. What it finds in a
+# working entry (a new folder cut off before its flush) is the next start's
+# to remove, and the second boot shows that it can.
+grep -i -e "^/$name/" -e "^/$name\$" "$work/fsck" | grep -v -e '/\.[^/]*\.partial-' >"$work/complaints"
+if [ -s "$work/complaints" ]; then
+  fault "fsck: $(head -n 2 "$work/complaints" | tr '\n' ' ')"
 fi
 mkdir "$work/card"
 if ! mcopy -s -n -i "$card" "::/$name" "$work/card/" 2>"$work/mcopy"; then
