@@ -7,6 +7,7 @@
 #include "fileops/report.h"
 
 #include <cstdio>
+#include <memory>
 
 const CopyWords& WordsOf(BatchOperation operation) {
     return operation == BatchOperation::Move ? MovingWords : CopyingWords;
@@ -23,6 +24,7 @@ int CheckBatch(Batch& batch, const std::vector<std::string>& names) {
                                 batch.shown.observer, plan)))
         return 0;
     batch.planned = Planned::Yes;
+    batch.copies = plan.copies;
     return 1;
 }
 
@@ -33,11 +35,11 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
     case BatchOperation::Copy:
         printf("copy: %s from %s to %s\n", name.c_str(), here, there);
         return CopyEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown,
-                               batch.planned);
+                               batch.group);
     case BatchOperation::Move:
         printf("move: %s from %s to %s\n", name.c_str(), here, there);
         return MoveEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown,
-                               batch.planned);
+                               batch.group);
     case BatchOperation::Delete: {
         // The line follows the removal, so whoever reads it finds the entry gone.
         int deleted = DeleteEntry(batch.directory, name);
@@ -49,6 +51,14 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
 }
 
 int RunBatch(Batch& batch, const std::vector<std::string>& names) {
+    // A planned copy or move gives its copies their final names in groups;
+    // every working name is recorded before the first entry is made.
+    std::unique_ptr<PublishGroup> group;
+    if (batch.planned == Planned::Yes && batch.operation != BatchOperation::Delete) {
+        group = std::make_unique<PublishGroup>(batch.otherDirectory, Grouping::ByTime);
+        group->Reserve(batch.copies);
+        batch.group = group.get();
+    }
     int done = 0;
     for (const std::string& name : names) {
         // Asked between entries, since a move or a delete asks nothing itself.
@@ -57,6 +67,14 @@ int RunBatch(Batch& batch, const std::vector<std::string>& names) {
         if (!RunBatchEntry(batch, name))
             break;
         done++;
+    }
+    if (group) {
+        batch.group = nullptr;
+        if (Failure failure = group->End(); Failed(failure)) {
+            if (ShowsMessage(failure))
+                RemovePopup(batch.shown.popup);
+            ReportFailure(failure);
+        }
     }
     if (batch.operation != BatchOperation::Delete)
         EndCopying(batch.shown);

@@ -16,10 +16,14 @@ const CopyWords& WordsOf(BatchOperation operation);
 
 struct Batch {
     BatchOperation operation;
-    std::string directory;         // that holds the entries
-    std::string otherDirectory;    // that copies and moves go into
-    ProgressObserver shown;        // the "Copying" or "Moving" popup of the whole batch
-    Planned planned = Planned::No; // the whole batch was planned by CheckBatch
+    std::string directory;                // that holds the entries
+    std::string otherDirectory;           // that copies and moves go into
+    ProgressObserver shown;               // the "Copying" or "Moving" popup of the whole batch
+    Planned planned = Planned::No;        // the whole batch was planned by CheckBatch
+    std::vector<std::string> copies = {}; // the names the plan found to be copied
+    // While a planned batch runs: where its copies wait for their final names,
+    // published a group at a time (engine/publish.h).
+    PublishGroup* group = nullptr;
 };
 
 // What a batch checks before it writes anything: for a copy or a move, the
@@ -36,6 +40,8 @@ int CheckBatch(Batch& batch, const std::vector<std::string>& names);
 int RunBatchEntry(Batch& batch, const std::string& name);
 
 // RunBatchEntry on each name in order, until one returns 0 or the observer
-// says to stop before the next; then a copy or move ends its popup once
-// (EndCopying). What was done stays done. Returns the number of entries done.
+// says to stop before the next; then a planned copy or move publishes what it
+// has copied and not yet published (those entries are complete) and reports
+// a failure of that, and a copy or move ends its popup once (EndCopying).
+// What was done stays done. Returns the number of entries run.
 int RunBatch(Batch& batch, const std::vector<std::string>& names);
