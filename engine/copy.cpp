@@ -544,17 +544,16 @@ Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
                       const std::string& name, const Observer& observer,
                       const std::function<Failure()>& confirmed) {
     const std::string& destinationDirectory = group.directory();
-    Fd from, into;
-    if (Failure failure = OpenPanes(sourceDirectory, destinationDirectory, from, into);
-        Failed(failure))
+    int from, into;
+    if (Failure failure = group.OpenPanes(sourceDirectory, from, into); Failed(failure))
         return failure;
     std::string destination = destinationDirectory + "/" + name;
     std::string source = sourceDirectory + "/" + name;
     std::string top = EntryName(name);
     struct stat st;
-    if (IsThere(into.get(), top))
+    if (IsThere(into, top))
         return Fail(FailureKind::Exists, destination);
-    if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
+    if (fstatat(from, top.c_str(), &st, 0) != 0)
         return Fail(FailureKind::Status, source, "", errno);
 
     // The working entry is recorded before it is made, under a name of its
@@ -562,7 +561,7 @@ Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
     auto places = std::make_shared<Places>();
     std::unique_ptr<char[]> block;
     CopyJob job = {
-        into.get(),      from.get(),  top,    group.Take(top), st,   destinationDirectory,
+        into,      from,  top,    group.Take(top), st,   destinationDirectory,
         sourceDirectory, destination, source, observer,        block};
     Failure failure;
     for (int attempt = 0;; attempt++) {

@@ -205,6 +205,16 @@ bool JournalHold::Add(const std::string& directory, const std::vector<std::strin
     return false;
 }
 
+size_t JournalHold::Room() const {
+    size_t size = JournalText(records_).size();
+    return held() && size < JournalRoom ? JournalRoom - size : 0;
+}
+
+size_t RecordSize(const std::string& directory, const std::string& name) {
+    // kind, owner (at most 20 digits), the hex, three spaces and a newline
+    return 7 + 20 + 2 * (directory.size() + 1 + name.size()) + 4;
+}
+
 void JournalHold::Drop(const std::string& directory, const std::string& name) {
     Drop(directory, std::vector<std::string>{name});
 }

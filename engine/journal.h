@@ -61,6 +61,8 @@ class JournalHold {
     // many as keep the journal within JournalRoom, so that it can always be
     // read back. Returns how many were written.
     size_t Record(const std::string& directory, const std::vector<std::string>& names);
+    // The bytes that records written together may still take.
+    size_t Room() const;
     // Drops the record once the entry has its final name or is gone.
     void Drop(const std::string& directory, const std::string& name);
     // Drops the records of all the names with one write.
@@ -81,6 +83,9 @@ class JournalHold {
 // The most a journal grows to with records written together: half of what
 // it can be read back at, which leaves room for single ones.
 extern const size_t JournalRoom;
+
+// At least the bytes the record of the working entry name in directory takes.
+size_t RecordSize(const std::string& directory, const std::string& name);
 
 // Takes and releases the journal once, for the clean-up at start-up.
 void CleanUpJournal();

@@ -74,22 +74,33 @@ void PublishGroup::Reserve(const std::vector<std::string>& names) {
 }
 
 // Records the working names of the reserved entries from top on, as many as
-// one write of the journal takes.
+// the journal has room for, with one write.
 void PublishGroup::RecordNext(const std::string& top) {
     if (nextUnreserved_ >= unreserved_.size() || unreserved_[nextUnreserved_] != top)
         return;
-    std::vector<std::string> tops(unreserved_.begin() + static_cast<long>(nextUnreserved_),
-                                  unreserved_.end());
+    if (!Journal().held()) { // no records: Take draws each name as it goes
+        nextUnreserved_ = unreserved_.size();
+        return;
+    }
+    size_t room = Journal().Room();
     std::vector<std::string> names;
-    for (const std::string& t : tops)
-        names.push_back(WorkingName(t, RandomToken()));
-    // Without a journal (or without room in it) the entries go on unrecorded,
-    // as a single copy does.
-    size_t recorded = Journal().Record(directory_, names);
-    if (recorded == 0)
-        recorded = 1;
+    for (size_t i = nextUnreserved_; i < unreserved_.size(); i++) {
+        std::string working = WorkingName(unreserved_[i], RandomToken());
+        size_t size = RecordSize(directory_, working);
+        if (size > room)
+            break;
+        room -= size;
+        names.push_back(working);
+    }
+    // Without a journal, or without room in it, the entry goes on
+    // unrecorded, as a single copy does.
+    size_t recorded = names.empty() ? 0 : Journal().Record(directory_, names);
+    if (recorded == 0) {
+        nextUnreserved_++;
+        return;
+    }
     for (size_t i = 0; i < recorded; i++)
-        reserved_[tops[i]] = names[i];
+        reserved_[unreserved_[nextUnreserved_ + i]] = names[i];
     nextUnreserved_ += recorded;
 }
 
@@ -116,9 +127,30 @@ void PublishGroup::Forget(const std::string& working) {
     Journal().Drop(directory_, working);
 }
 
+Failure PublishGroup::OpenPanes(const std::string& sourceDirectory, int& from, int& into) {
+    if (!from_ || sourceDirectory != sourceDirectory_) {
+        from_.reset();
+        into_.reset();
+        if (Failure failure = ::OpenPanes(sourceDirectory, directory_, from_, into_);
+            Failed(failure)) {
+            from_.reset();
+            into_.reset();
+            return failure;
+        }
+        sourceDirectory_ = sourceDirectory;
+    }
+    from = from_.get();
+    into = into_.get();
+    return {};
+}
+
 Failure PublishGroup::Add(Finished entry) {
     waiting_.push_back(std::move(entry));
-    if (grouping_ == Grouping::ByTime && Clock() - lastPublish_ < PublishInterval)
+    // Every name recorded is taken, and more are to come: the records of the
+    // entries published go, so that the journal has room for the next ones.
+    bool reservedAll = reserved_.empty() && nextUnreserved_ < unreserved_.size();
+    if (grouping_ == Grouping::ByTime && !reservedAll &&
+        Clock() - lastPublish_ < PublishInterval)
         return {};
     return Publish();
 }

@@ -15,6 +15,7 @@
 
 #include "engine/journal.h"
 #include "engine/operation.h"
+#include "engine/walk.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,10 @@ class PublishGroup {
     PublishGroup& operator=(const PublishGroup&) = delete;
 
     const std::string& directory() const { return directory_; }
+    // The source's folder and the group's, opened as OpenPanes opens them,
+    // once for all the entries that come from the same folder; or the walk
+    // failure of the first that cannot be.
+    Failure OpenPanes(const std::string& sourceDirectory, int& from, int& into);
 
     // Draws a working name for each entry (names as listed, a directory's
     // with its slash) and records them in the journal with one write, or
@@ -92,6 +97,8 @@ class PublishGroup {
     Grouping grouping_;
     uint64_t lastPublish_;
     std::unique_ptr<JournalHold> journal_; // taken when the first name is
+    std::string sourceDirectory_;
+    Fd from_, into_;
     std::vector<std::string> unreserved_;  // tops still to be recorded, in order
     size_t nextUnreserved_ = 0;
     std::unordered_map<std::string, std::string> reserved_; // top: working name
