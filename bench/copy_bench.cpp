@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     else if (argc == 6 && strcmp(argv[1], "cpsync") == 0)
         thenSync = true;
     else if (argc != 6 || strcmp(argv[1], "cp") != 0) {
-        fputs("usage: travok_bench travok|travok-noflush|bare|batch|batch-noflush|cp|cpsync FONT DEST_DIR "
+        fputs("usage: travok_bench travok|travok-noflush|bare|batch|batch-noflush|cp|cpsync FONT "
+              "DEST_DIR "
               "SOURCE_DIR "
               "NAME\n",
               stderr);

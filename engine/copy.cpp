@@ -560,9 +560,17 @@ Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
     // own: if that is taken, another is drawn.
     auto places = std::make_shared<Places>();
     std::unique_ptr<char[]> block;
-    CopyJob job = {
-        into,      from,  top,    group.Take(top), st,   destinationDirectory,
-        sourceDirectory, destination, source, observer,        block};
+    CopyJob job = {into,
+                   from,
+                   top,
+                   group.Take(top),
+                   st,
+                   destinationDirectory,
+                   sourceDirectory,
+                   destination,
+                   source,
+                   observer,
+                   block};
     Failure failure;
     for (int attempt = 0;; attempt++) {
         failure = CopyTop(job, *places);

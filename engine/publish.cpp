@@ -149,8 +149,7 @@ Failure PublishGroup::Add(Finished entry) {
     // Every name recorded is taken, and more are to come: the records of the
     // entries published go, so that the journal has room for the next ones.
     bool reservedAll = reserved_.empty() && nextUnreserved_ < unreserved_.size();
-    if (grouping_ == Grouping::ByTime && !reservedAll &&
-        Clock() - lastPublish_ < PublishInterval)
+    if (grouping_ == Grouping::ByTime && !reservedAll && Clock() - lastPublish_ < PublishInterval)
         return {};
     return Publish();
 }

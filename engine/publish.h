@@ -99,7 +99,7 @@ class PublishGroup {
     std::unique_ptr<JournalHold> journal_; // taken when the first name is
     std::string sourceDirectory_;
     Fd from_, into_;
-    std::vector<std::string> unreserved_;  // tops still to be recorded, in order
+    std::vector<std::string> unreserved_; // tops still to be recorded, in order
     size_t nextUnreserved_ = 0;
     std::unordered_map<std::string, std::string> reserved_; // top: working name
     std::vector<Finished> waiting_;
