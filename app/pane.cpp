@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 bool RedrawPending = false;
 
@@ -111,9 +114,37 @@ int ShowDirectory(Pane& pane, const std::string& path) {
     return 1;
 }
 
-void ChangeDirectory(Pane& pane, const std::string& target) {
-    if (ShowDirectory(pane, target))
-        printf("chdir: %s\n", pane.path.c_str());
+int ChangeDirectory(Pane& pane, const std::string& target) {
+    if (!ShowDirectory(pane, target))
+        return 0;
+    printf("chdir: %s\n", pane.path.c_str());
+    return 1;
+}
+
+// The index in the new listing of the first entry after index in the old
+// one that is listed still; -1 when none is. Where entries were only taken
+// away, the new listing is the old one's subsequence, found in one walk of
+// both; otherwise every later old entry is looked up among the new ones.
+int FirstFollower(const EntryList& old, int index, const Pane& pane) {
+    size_t at = 0;
+    bool subsequence = true;
+    for (size_t j = 0; j < pane.entries.size() && subsequence; j++, at++) {
+        while (at < old.size() && strcmp(old[at], pane.entries[j]) != 0)
+            at++;
+        subsequence = at < old.size(); // or an entry that was not listed before
+        if (subsequence && at > static_cast<size_t>(index))
+            return static_cast<int>(j);
+    }
+    if (subsequence)
+        return -1; // all that was listed after it is gone
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(pane.entries.size());
+    for (size_t i = 0; i < pane.entries.size(); i++)
+        listed.insert(pane.entries[i]);
+    for (size_t i = static_cast<size_t>(index) + 1; i < old.size(); i++)
+        if (listed.count(old[i]))
+            return FindEntry(pane, old[i]);
+    return -1;
 }
 
 } // namespace
@@ -152,6 +183,53 @@ std::string WorkingDirectory() {
 
 int RefreshPane(Pane& pane) {
     return ShowDirectory(pane, NearestDirectory(pane.path));
+}
+
+int RelistPane(Pane& pane, Keep keep) {
+    std::string path = pane.path;
+    int index = pane.topIndex + pane.cursorRow;
+    int top = pane.topIndex;
+    std::string name = SelectedName(pane);
+    // Only a follower is looked for in the old listing.
+    EntryList old;
+    if (keep == Keep::Follower)
+        old = pane.entries;
+    if (!RefreshPane(pane))
+        return 0;
+    if (pane.path != path || pane.entryCount == 0)
+        return 1;
+    pane.topIndex = top;
+    int found = FindEntry(pane, name);
+    if (found < 0 && keep == Keep::Follower && !name.empty())
+        found = FirstFollower(old, index, pane);
+    ShowEntry(pane, found >= 0 ? found : std::min(index, pane.entryCount - 1));
+    return 1;
+}
+
+int FindEntry(const Pane& pane, const std::string& name) {
+    for (int i = 0; i < pane.entryCount; i++)
+        if (name == pane.entries[i])
+            return i;
+    return -1;
+}
+
+bool PlaceNamed(Pane& pane, const std::string& name) {
+    int index = name.empty() ? -1 : FindEntry(pane, name);
+    PlaceEntry(pane, index);
+    return index >= 0;
+}
+
+void ShowEntry(Pane& pane, int index) {
+    if (index < 0 || index >= pane.entryCount)
+        return;
+    int rows = VisibleRows + 1;
+    int top = std::min(pane.topIndex, std::max(0, pane.entryCount - rows));
+    if (index < top)
+        top = index;
+    else if (index > top + VisibleRows)
+        top = index - VisibleRows;
+    pane.topIndex = std::max(top, 0);
+    pane.cursorRow = index - pane.topIndex;
 }
 
 const char* SelectedEntry(const Pane& pane) {
@@ -241,6 +319,10 @@ void EnterSelected(Pane& pane) {
     const char* entry = SelectedEntry(pane);
     if (!entry || !IsDirectoryEntry(entry))
         return;
+    if (EntryName(entry) == "..") {
+        GoToParent(pane);
+        return;
+    }
     std::string here = NearestDirectory(pane.path);
     // Gone: the pane goes to what is left of it instead.
     ChangeDirectory(pane, here == pane.path ? Below(here, entry) : here);
@@ -248,7 +330,14 @@ void EnterSelected(Pane& pane) {
 
 void GoToParent(Pane& pane) {
     std::string here = NearestDirectory(pane.path);
-    ChangeDirectory(pane, here == pane.path ? ParentOf(here) : here);
+    if (here != pane.path) {
+        ChangeDirectory(pane, here); // gone: to what is left of it
+    } else if (here == "/") {
+        if (RelistPane(pane, Keep::Index))
+            printf("chdir: %s\n", pane.path.c_str());
+    } else if (ChangeDirectory(pane, ParentOf(here))) {
+        PlaceNamed(pane, here.substr(here.find_last_of('/') + 1) + "/");
+    }
 }
 
 int RowY(int k) {

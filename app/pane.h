@@ -39,6 +39,31 @@ void SetListing(Pane& pane, const std::string& path, EntryList list);
 // the pane keeps what it showed. Returns 1 when it was listed, 0 when not.
 int RefreshPane(Pane& pane);
 
+// Where the cursor goes when a pane's directory is listed again and the
+// entry it was on is no longer listed: at the same index (Index), or on the
+// first entry that followed it in the old listing and still is listed
+// (Follower), as after a delete; either way on the last entry when there is
+// none so far down.
+enum class Keep { Index, Follower };
+
+// Lists the pane's directory again, as RefreshPane does, but keeps the
+// selected entry selected where it is still listed, otherwise goes by keep;
+// the window moves only as far as it must to show the cursor and to stay
+// full. A directory that is gone gives way to the nearest one above it, with
+// the cursor on its first entry. Returns 1 when it was listed, 0 when not.
+int RelistPane(Pane& pane, Keep keep);
+
+// The index of the listed entry of that name, or -1.
+int FindEntry(const Pane& pane, const std::string& name);
+
+// Places the entry of that name (PlaceEntry) when it is listed; returns
+// whether it is.
+bool PlaceNamed(Pane& pane, const std::string& name);
+
+// Selects the entry at index, moving the window from where it stands only
+// as far as it must to show it and to stay full.
+void ShowEntry(Pane& pane, int index);
+
 // The entry under the cursor, or null when the pane has no entries.
 const char* SelectedEntry(const Pane& pane);
 
@@ -60,7 +85,9 @@ void PageUp(Pane& pane);
 
 // Enter the selected directory or the parent. A directory that cannot be
 // listed, or whose path would be PathMax characters or more, is named in an
-// "Error" popup with the reason, and the pane stays as it was.
+// "Error" popup with the reason, and the pane stays as it was. Entering a
+// directory puts the cursor on its first entry; going to the parent (B, or A
+// on "../") places the directory just left; in "/" the cursor stays.
 void EnterSelected(Pane& pane);
 void GoToParent(Pane& pane);
 

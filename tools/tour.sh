@@ -68,8 +68,10 @@ shot() {
     echo "tour: saved $shot_file"
 }
 
-# Both panes start in the bundle, travok's own folder.
+# Both panes start in the bundle, travok's own folder, as on a first start:
+# without the state file that an earlier run left there.
 step_start() {
+    rm -f "$TRAVOK_BUNDLE/travok.state"
     start_travok "$TRAVOK_BUNDLE"
     wait_for_line "path: $TRAVOK_BUNDLE"
     shot start
@@ -124,7 +126,7 @@ step_marks() {
     for pane in Left Right; do
         press "$pane"
         go_up "$demo"
-        enter "$(basename "$demo")" "$(dirname "$demo")"
+        enter "$(basename "$demo")" "$(dirname "$demo")" "$(basename "$demo")/"
     done
     press Left
 }
@@ -155,7 +157,7 @@ step_jump() {
 # Select with A asks before it runs the selected entry through the shell;
 # B declines, and the browser goes on.
 step_launch() {
-    move_to backup.sh "$demo"
+    move_to backup.sh "$demo" roms/ # going up placed the folder left
     key_down Select
     press A
     key_up Select
@@ -219,7 +221,7 @@ step_mkdir() {
 # Select+X opens "rename" with the entry's name; three backspaces (X with no
 # direction held) and "md" make notes.txt notes.md.
 step_rename() {
-    move_to notes.txt "$demo"
+    move_to notes.txt "$demo" Saves/ # the new directory is placed
     press_with_select X
     wait_for_keyboard
     shot rename
@@ -240,7 +242,7 @@ step_copy() {
     # list the demo folder afresh on the way to games/.
     press Right
     go_up "$demo"
-    enter "$(basename "$demo")" "$(dirname "$demo")"
+    enter "$(basename "$demo")" "$(dirname "$demo")" "$(basename "$demo")/"
     enter games "$demo"
     press Left
     hold Up 1
@@ -272,7 +274,7 @@ step_move() {
 # Select with B asks before it deletes; Right chooses Ok, A deletes.
 step_delete() {
     press Right
-    move_to holiday.mp4 "$demo/games"
+    move_to holiday.mp4 "$demo/games" notes.md # the entry moved in is placed
     press_with_select B
     press Right
     shot delete
