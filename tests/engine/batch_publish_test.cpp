@@ -275,6 +275,46 @@ TEST_F(BatchPublish, AMoveRemovesEachSourceOnlyAfterItsGroupIsPublished) {
     EXPECT_EQ(NamesIn(To()), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// A batch whose records would not fit the journal's room is recorded in a
+// few writes, each after the group before has been published, so that the
+// journal can always be read back at the next start.
+namespace room {
+size_t Largest, Records;
+} // namespace room
+
+TEST(BatchJournal, ABatchTooLargeForOneWriteIsRecordedInAFewAndStaysReadable) {
+    ScratchDir dir;
+    dir.Dir("from");
+    dir.Dir("to");
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; i++) {
+        names.push_back(std::string(190, 'n') + std::to_string(i));
+        dir.File("from/" + names.back());
+    }
+    room::Largest = room::Records = 0;
+    KernelCalls calls = {};
+    calls.rename = [](const char* from, const char* to) {
+        if (std::string(to).compare(0, JournalFolder().size(), JournalFolder()) == 0) {
+            struct stat st;
+            if (stat(from, &st) == 0 && static_cast<size_t>(st.st_size) > room::Largest)
+                room::Largest = static_cast<size_t>(st.st_size);
+            room::Records++;
+        }
+        return KernelRename(from, to);
+    };
+    ScopedKernelCalls seam(calls);
+    ASSERT_GT(names.size() * RecordSize(dir / "to", WorkingName(names[0], 0)), JournalRoom);
+    Failure failure = CopyBatch(dir / "to", dir / "from", names, Observer());
+    ASSERT_FALSE(Failed(failure)) << failure.path;
+    EXPECT_EQ(NamesIn(dir / "to").size(), names.size());
+    EXPECT_LE(room::Largest, JournalRoom);
+    // More than one write, and few: the records of a group that has been
+    // published go by removing the journal, which then holds nothing.
+    EXPECT_GE(room::Records, 2u);
+    EXPECT_LE(room::Records, 4u);
+    EXPECT_EQ(NamesIn(JournalFolder()), std::vector<std::string>{});
+}
+
 // A batch killed at random moments, its groups published every few entries
 // (a scripted clock that moves on at every question): each final name is
 // absent or complete and equal, and the next start and the same batch of the
