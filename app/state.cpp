@@ -15,6 +15,8 @@ std::string Folder;
 
 constexpr const char* FirstLine = "travok state 1";
 const char* const PaneKeys[2] = {"left", "right"};
+// The hidden entries, shown or hidden.
+const char* const HiddenValues[2] = {"shown", "hidden"};
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -81,7 +83,8 @@ bool operator==(const PaneState& a, const PaneState& b) {
 }
 
 bool operator==(const SavedState& a, const SavedState& b) {
-    return a.panes[0] == b.panes[0] && a.panes[1] == b.panes[1] && a.focusedPane == b.focusedPane;
+    return a.panes[0] == b.panes[0] && a.panes[1] == b.panes[1] && a.focusedPane == b.focusedPane &&
+           a.hideHidden == b.hideHidden;
 }
 
 std::string StateText(const SavedState& state) {
@@ -91,6 +94,7 @@ std::string StateText(const SavedState& state) {
         AddLine(text, std::string(PaneKeys[i]) + ".directory", state.panes[i].directory);
         AddLine(text, std::string(PaneKeys[i]) + ".entry", state.panes[i].entry);
     }
+    AddLine(text, "hidden", HiddenValues[state.hideHidden]);
     return text;
 }
 
@@ -104,6 +108,12 @@ bool ParseState(const std::string& text, SavedState& state) {
         if (focus->second != PaneKeys[0] && focus->second != PaneKeys[1])
             return false;
         read.focusedPane = focus->second == PaneKeys[1];
+    }
+    auto hidden = values.find("hidden");
+    if (hidden != values.end()) {
+        if (hidden->second != HiddenValues[0] && hidden->second != HiddenValues[1])
+            return false;
+        read.hideHidden = hidden->second == HiddenValues[1];
     }
     for (int i = 0; i < 2; i++) {
         std::string key = PaneKeys[i];

@@ -1,12 +1,11 @@
 #pragma once
 
 // What travok keeps from one run to the next, in the file StateName of its
-// state folder: both panes' directories and selected entries, and the
-// focused pane. The file is a first line and then one line a setting, a key
-// and its value in hex, so that any bytes, newlines included, come back
-// exactly; a reader passes over the keys it does not know and keeps its
-// defaults for those a file lacks, so settings can be added without
-// breaking older files.
+// state folder: both panes' directories and selected entries, the focused
+// pane, and whether the panes hide hidden entries. The file is a first line and then one line a
+// setting, a key and its value in hex, so that any bytes, newlines included, come back exactly; a
+// reader passes over the keys it does not know and keeps its defaults for those a file lacks, so
+// settings can be added without breaking older files.
 
 #include <cstddef>
 #include <string>
@@ -25,6 +24,7 @@ struct PaneState {
 struct SavedState {
     PaneState panes[2]; // the left pane first
     int focusedPane = 0;
+    bool hideHidden = false; // the menu's choice for both panes
 };
 
 bool operator==(const PaneState& a, const PaneState& b);
@@ -35,7 +35,8 @@ std::string StateText(const SavedState& state);
 
 // The state a file's text holds. False, with state left as it was, for a text
 // that is not a state file or is damaged anywhere (a line cut short, a value
-// that is not hex, a focus that is neither pane).
+// that is not hex, a focus that is neither pane, hidden entries neither
+// shown nor hidden).
 bool ParseState(const std::string& text, SavedState& state);
 
 // Reads the state file in folder. False, with state left as it was, when

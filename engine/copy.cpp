@@ -593,7 +593,7 @@ Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
                 return Fail(FailureKind::CopiedUnconfirmed, destination, "", modes.error);
             return Failure();
         };
-    return group.Add(std::move(finished));
+    return group.Add(std::move(finished), observer);
 }
 
 } // namespace
@@ -605,7 +605,7 @@ Failure CopyInto(PublishGroup& group, const std::string& sourceDirectory, const 
         return {};
     // The entries copied before this one are complete: they take their names
     // before the failure is told.
-    Failure published = group.Publish();
+    Failure published = group.Publish(observer);
     return failure.kind == FailureKind::Stopped && Failed(published) ? published : failure;
 }
 

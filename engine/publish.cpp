@@ -55,7 +55,7 @@ PublishGroup::PublishGroup(const std::string& directory, Grouping grouping)
     : directory_(directory), grouping_(grouping), lastPublish_(Clock()) {}
 
 PublishGroup::~PublishGroup() {
-    End();
+    End(Observer());
 }
 
 JournalHold& PublishGroup::Journal() {
@@ -144,19 +144,21 @@ Failure PublishGroup::OpenPanes(const std::string& sourceDirectory, int& from, i
     return {};
 }
 
-Failure PublishGroup::Add(Finished entry) {
+Failure PublishGroup::Add(Finished entry, const Observer& observer) {
     waiting_.push_back(std::move(entry));
     // Every name recorded is taken, and more are to come: the records of the
     // entries published go, so that the journal has room for the next ones.
     bool reservedAll = reserved_.empty() && nextUnreserved_ < unreserved_.size();
     if (grouping_ == Grouping::ByTime && !reservedAll && Clock() - lastPublish_ < PublishInterval)
         return {};
-    return Publish();
+    return Publish(observer);
 }
 
-Failure PublishGroup::Publish() {
+Failure PublishGroup::Publish(const Observer& observer) {
     if (waiting_.empty())
         return {};
+    if (observer.flushing)
+        observer.flushing();
     std::vector<Finished> group = std::move(waiting_);
     waiting_.clear();
     const Finished& first = group.front();
@@ -214,13 +216,13 @@ Failure PublishGroup::Publish() {
     return failure;
 }
 
-Failure PublishGroup::End() {
+Failure PublishGroup::End(const Observer& observer) {
     for (const auto& [top, working] : reserved_)
         unused_.push_back(working);
     reserved_.clear();
     unreserved_.clear();
     nextUnreserved_ = 0;
-    Failure failure = Publish();
+    Failure failure = Publish(observer);
     if (!unused_.empty())
         Journal().Drop(directory_, unused_);
     unused_.clear();

@@ -76,18 +76,19 @@ class PublishGroup {
 
     // Adds an entry complete under its working name; publishes the group when
     // its time has come. Returns the publish's failure, if it ran and failed.
-    Failure Add(Finished entry);
+    Failure Add(Finished entry, const Observer& observer);
     // Publishes the entries that wait, if any. Stops at nothing: an entry that
     // cannot be renamed is removed and the others go on. Returns the first
     // failure: Write when the flush before the renames fails (then every
     // entry of the group is removed, with the first one's path), the failed
     // rename of an entry (Create, or CreateDirectory), CopiedUnconfirmed
     // (with the first entry's path) when a flush after them fails, or what
-    // an entry's named or confirmed returned.
-    Failure Publish();
+    // an entry's named or confirmed returned. The observer hears of the
+    // flush (flushing) before it begins.
+    Failure Publish(const Observer& observer);
     // Publishes what waits and drops the records of the names reserved and
     // never taken.
-    Failure End();
+    Failure End(const Observer& observer);
 
   private:
     JournalHold& Journal();

@@ -1,10 +1,13 @@
 #include "fileops/batch.h"
 
+#include "dialogs/help.h"
 #include "engine/batch.h"
 #include "engine/plan.h"
 #include "fileops/delete.h"
 #include "fileops/move.h"
 #include "fileops/report.h"
+#include "input/buttons.h"
+#include "screen/format.h"
 
 #include <cstdio>
 #include <memory>
@@ -68,15 +71,41 @@ int RunBatch(Batch& batch, const std::vector<std::string>& names) {
             break;
         done++;
     }
+    bool published = true; // what the batch copied is under its final names
     if (group) {
         batch.group = nullptr;
-        if (Failure failure = group->End(); Failed(failure)) {
-            if (ShowsMessage(failure))
-                RemovePopup(batch.shown.popup);
-            ReportFailure(failure);
-        }
+        Failure failure = group->End(batch.shown.observer);
+        published = !Failed(failure);
+        // The popup ends on the last file's picture, unless a message follows.
+        if (ShowsMessage(failure))
+            RemovePopup(batch.shown.popup);
+        else
+            ShowPopup(batch.shown.popup);
+        ReportFailure(failure);
     }
     if (batch.operation != BatchOperation::Delete)
         EndCopying(batch.shown);
+    if (done == static_cast<int>(names.size()) && published && !batch.shown.stoppedByB &&
+        !QuitRequested())
+        LeaveEndingLine(EndingLine(batch, done, ReadClock()));
     return done;
+}
+
+std::string EndingLine(const Batch& batch, int done, Uint32 now) {
+    std::string entries = done == 1 ? "1 entry" : Format(TextBufferSize, "%d entries", done);
+    const char* verb = "copied";
+    switch (batch.operation) {
+    case BatchOperation::Delete:
+        return "deleted " + entries;
+    case BatchOperation::Move:
+        if (!batch.shown.copied)
+            return "moved " + entries;
+        verb = "moved";
+        break;
+    case BatchOperation::Copy:
+        break;
+    }
+    Uint32 seconds = (now - batch.began + 500) / 1000;
+    return Format(TextBufferSize, "%s %s, %s in %s", verb, entries.c_str(),
+                  DiskSize(batch.shown.popup.job.bytesDone).c_str(), ClockText(seconds).c_str());
 }

@@ -359,14 +359,45 @@ window_picture() {
 }
 
 # copy_ended: the window shows no popup border (100, 100, 255, as the 16-bit
-# screen keeps it) at (60, 80), the top left corner of the "Copying" popup:
+# screen keeps it) at (41, 120), on the left border of the "Copying" popup:
 # the copy has ended and the browser has drawn its panes again. A press while
 # a copy runs is the copy's (B stops it), and after it travok waits for the
 # buttons to be let go, so the next press waits for this.
 copy_ended() {
     screenshot "$SCRATCH/copy-ended.png"
-    convert "$SCRATCH/copy-ended.png" -format "%[fx:int(255*p{60,80}.r)] %[fx:int(255*p{60,80}.g)] %[fx:int(255*p{60,80}.b)]" \
+    convert "$SCRATCH/copy-ended.png" -format "%[fx:int(255*p{41,120}.r)] %[fx:int(255*p{41,120}.g)] %[fx:int(255*p{41,120}.b)]" \
         info: | awk '{ exit ($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
+}
+
+# The point size travok runs with (its -s option), for the checks of its texts.
+DRIVER_FONT_SIZE=${DRIVER_FONT_SIZE:-10}
+
+# help_text_picture TEXT FILE: TEXT as the help bar draws it, in the small
+# font, into the PNG FILE.
+help_text_picture() {
+    "$TRAVOK_PICTURE_TOOL" --text "$TRAVOK_FONT" $((DRIVER_FONT_SIZE - 2)) "$1" "$2" ||
+        fail "cannot render \"$1\" with $TRAVOK_PICTURE_TOOL"
+}
+
+# help_bar_begins TEXT: the help bar's row begins with TEXT, which more text
+# may follow (its last two columns, which the next character may touch, are
+# not compared).
+help_bar_begins() {
+    help_text_picture "$1" "$SCRATCH/help-start.png"
+    help_bar_shows "$1" $(($(identify -format %w "$SCRATCH/help-start.png") - 2))
+}
+
+# help_bar_shows TEXT [PIXELS]: the help bar's row begins with TEXT, or with
+# its first PIXELS columns (for the start of a text whose end varies), up to
+# the rounding of the 16-bit screen.
+help_bar_shows() {
+    help_text_picture "$1" "$SCRATCH/help-text.png"
+    driver_w=${2:-$(identify -format %w "$SCRATCH/help-text.png")}
+    driver_h=$(identify -format %h "$SCRATCH/help-text.png")
+    convert "$SCRATCH/help-text.png" -crop "${driver_w}x${driver_h}+0+0" +repage \
+        "$SCRATCH/help-want.png" || return 1
+    window_picture "$SCRATCH/help-row.png" "${driver_w}x${driver_h}+2+230" 2>/dev/null &&
+        compare -metric AE -fuzz 5% "$SCRATCH/help-row.png" "$SCRATCH/help-want.png" null: 2>/dev/null
 }
 
 # wait_exit [SECONDS]: waits for the program to end and sets STATUS; fails

@@ -26,6 +26,7 @@ SavedState Odd() {
     state.panes[0] = {"/mnt/card/two\nlines", "caf\xe9 \xff\xfe/"};
     state.panes[1] = {"/mnt/card/ a b ", "file\nwith newline"};
     state.focusedPane = 1;
+    state.hideHidden = true;
     return state;
 }
 
@@ -44,7 +45,7 @@ TEST(State, KeepsAnyBytesOfPathsAndNames) {
     EXPECT_TRUE(read == Odd());
     // A newline in a value never reaches the file as such: a line a setting.
     std::string text = ReadFile(dir / StateName);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
 }
 
 // The file may lack settings (an older one) or hold some this program does
@@ -56,6 +57,7 @@ TEST(State, ReadsOlderAndNewerFiles) {
     EXPECT_EQ(read.panes[0].entry, "");
     EXPECT_EQ(read.panes[1].directory, "");
     EXPECT_EQ(read.focusedPane, 0);
+    EXPECT_FALSE(read.hideHidden);
 }
 
 TEST(State, PassesOverDamagedFiles) {
@@ -71,6 +73,7 @@ TEST(State, PassesOverDamagedFiles) {
         "travok state 1\nleft.directory\n",      // no value
         "travok state 1\n 2f\n",                 // no key
         "travok state 1\nfocus 6d6964646c65\n",  // "middle"
+        "travok state 1\nhidden 796573\n",       // "yes"
         "travok state 1\n\n",                    // an empty line
     };
     for (const char* text : damaged) {

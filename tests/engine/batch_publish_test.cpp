@@ -96,10 +96,10 @@ Failure CopyBatch(const std::string& destination, const std::string& source,
     group.Reserve(plan.copies);
     for (const std::string& name : names)
         if (Failure failure = CopyInto(group, source, name, observer); Failed(failure)) {
-            group.End();
+            group.End(observer);
             return failure;
         }
-    return group.End();
+    return group.End(observer);
 }
 
 // An observer that moves the scripted clock to at when the file named
@@ -156,8 +156,12 @@ TEST_F(BatchPublish, ABatchOfThreeIsFlushedOnceBeforeItsRenamesAndOnceAfter) {
 TEST_F(BatchPublish, ABatchThatTakesLongerThanASecondIsPublishedInGroups) {
     for (const char* name : {"a", "b", "c", "d"})
         dir.File(std::string("from/") + name, name);
-    Failure failure = CopyBatch(To(), From(), {"a", "b", "c", "d"}, ClockAt("/c", 1000));
+    Observer observer = ClockAt("/c", 1000);
+    int flushing = 0; // the popup's "writing to the card", once a group
+    observer.flushing = [&] { flushing++; };
+    Failure failure = CopyBatch(To(), From(), {"a", "b", "c", "d"}, observer);
     ASSERT_FALSE(Failed(failure)) << failure.path;
+    EXPECT_EQ(flushing, 2);
     std::vector<std::string> published;
     for (const std::string& call : Calls)
         if (call.compare(0, 6, "write ") != 0)
@@ -268,7 +272,7 @@ TEST_F(BatchPublish, AMoveRemovesEachSourceOnlyAfterItsGroupIsPublished) {
         ASSERT_FALSE(Failed(failure)) << failure.path;
         EXPECT_TRUE(Exists(From() + "/" + name)) << "removed before its copy was published";
     }
-    Failure failure = group.End();
+    Failure failure = group.End(Observer());
     EXPECT_FALSE(Failed(failure)) << failure.path;
     EXPECT_EQ(moving::SourcesAtRename, 3);
     EXPECT_EQ(NamesIn(From()), std::vector<std::string>{});

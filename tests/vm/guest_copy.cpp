@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
             return Report(name, failure);
         Say("%s %s", move ? "moved" : "copied", name.c_str());
     }
-    if (Failure failure = group.End(); Failed(failure))
+    if (Failure failure = group.End(Observer()); Failed(failure))
         return Report("the batch", failure);
     Say("end 0");
     return 0;
