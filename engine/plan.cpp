@@ -465,6 +465,7 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
         if (options.moving && fstatat(from.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_dev == target.st_dev)
             continue; // renamed, not copied
+        plan.copies.push_back(name);
         if (fstatat(from.get(), top.c_str(), &st, 0) != 0) {
             // An update runs from its plan, which has to say so itself.
             if (options.taken == TakenName::Update)

@@ -50,6 +50,8 @@ struct CopyPlan {
     unsigned long long same = 0;
     unsigned long long kept = 0;
     std::vector<UpdateAction> actions;
+    // The names the job copies, in their order: all but those a move renames.
+    std::vector<std::string> copies;
 };
 
 // How an update treats a file present in both: a target later than the

@@ -116,7 +116,7 @@ Failure RunAction(UpdateJob& job, size_t index) {
         if (Failure clash = TypeClash(st, target, into + "/" + action.name); Failed(clash))
             return clash;
     }
-    Finished done = {index, {}};
+    Completed done = {index, {}};
     Failure failure =
         CopyToWorkingName(job.intoHere.get(), job.fromHere.get(), action.name, job.working[index],
                           st, into, from, job.observer, job.block, done.places);
@@ -154,11 +154,11 @@ Failure RenameFailure(const std::string& to) {
 // Flushes each folder renamed into, gives the new folders their waiting
 // modes, counts what was published and drops its records. Returns the error
 // number of the first flush or mode that failed, or 0.
-int Settle(UpdateJob& job, std::vector<Finished>& published) {
+int Settle(UpdateJob& job, std::vector<Completed>& published) {
     int error = 0;
     std::set<std::string> folders;
     std::vector<std::pair<std::string, std::string>> records;
-    for (const Finished& done : published) {
+    for (const Completed& done : published) {
         const UpdateAction& action = job.plan.actions[done.action];
         folders.insert(action.directory);
         records.push_back(RecordOf(job, done.action));
@@ -175,7 +175,7 @@ int Settle(UpdateJob& job, std::vector<Finished>& published) {
     job.journal.DropAll(records);
     // Only now may a new folder shut its owner out: until its final name, a
     // cut copy must stay removable.
-    for (Finished& done : published) {
+    for (Completed& done : published) {
         if (done.places.empty())
             continue;
         const UpdateAction& action = job.plan.actions[done.action];
@@ -192,31 +192,31 @@ int Settle(UpdateJob& job, std::vector<Finished>& published) {
 
 // The journal's entries of the actions.
 std::vector<std::pair<std::string, std::string>> RecordsOf(const UpdateJob& job,
-                                                           const std::vector<Finished>& group) {
+                                                           const std::vector<Completed>& group) {
     std::vector<std::pair<std::string, std::string>> records;
-    for (const Finished& done : group)
+    for (const Completed& done : group)
         records.push_back(RecordOf(job, done.action));
     return records;
 }
 
 // Publishes a group on FAT, as the top of update.h says: the replacements'
 // old files go aside before their new files take the names.
-Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at) {
+Failure PublishOnFat(UpdateJob& job, std::vector<Completed>& group, const Fd& at) {
     Failure failure;
     if (FlushThrough(at) != 0) {
         failure = Fail(FailureKind::Write,
                        TargetPath(job, group[0].action, job.plan.actions[group[0].action].name), "",
                        errno);
-        for (const Finished& done : group)
+        for (const Completed& done : group)
             RemoveWorking(job, done.action);
         return failure;
     }
-    std::vector<Finished> replacing, adding;
-    for (Finished& done : group)
+    std::vector<Completed> replacing, adding;
+    for (Completed& done : group)
         (GoesAside(job, done.action) ? replacing : adding).push_back(std::move(done));
     group.clear();
     std::vector<long long> sizes;
-    for (const Finished& done : replacing) {
+    for (const Completed& done : replacing) {
         struct stat st;
         std::string working = TargetPath(job, done.action, job.working[done.action]);
         sizes.push_back(lstat(working.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1);
@@ -226,8 +226,8 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at)
 
     // The old files aside; one that cannot be moved keeps its name, and its
     // new file goes.
-    std::vector<Finished> moved;
-    for (Finished& done : replacing) {
+    std::vector<Completed> moved;
+    for (Completed& done : replacing) {
         const UpdateAction& action = job.plan.actions[done.action];
         std::string name = TargetPath(job, done.action, action.name);
         if (!Failed(failure) &&
@@ -249,8 +249,8 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at)
 
     // The new files take their names; a replacement's that cannot gets its
     // old file back.
-    std::vector<Finished> named;
-    auto name = [&](Finished& done) {
+    std::vector<Completed> named;
+    auto name = [&](Completed& done) {
         const UpdateAction& action = job.plan.actions[done.action];
         std::string to = TargetPath(job, done.action, action.name);
         if (RenameWithoutReplacing(TargetPath(job, done.action, job.working[done.action]).c_str(),
@@ -266,21 +266,21 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at)
             return; // the journal's record finishes it at the next start
         RemoveWorking(job, done.action);
     };
-    for (Finished& done : moved)
+    for (Completed& done : moved)
         name(done);
-    for (Finished& done : adding)
+    for (Completed& done : adding)
         name(done);
     if (named.empty())
         return failure;
     if (FlushThrough(at) != 0 && error == 0)
         error = errno;
-    std::vector<Finished> renamedAside;
-    for (const Finished& done : named)
+    std::vector<Completed> renamedAside;
+    for (const Completed& done : named)
         if (GoesAside(job, done.action))
             renamedAside.push_back({done.action, {}});
     if (!renamedAside.empty()) {
         job.journal.SetStep(RecordsOf(job, renamedAside), "named");
-        for (const Finished& done : renamedAside)
+        for (const Completed& done : renamedAside)
             RemoveEmptied(AT_FDCWD, TargetPath(job, done.action, job.aside[done.action]).c_str());
     }
     if (int settled = Settle(job, named); error == 0)
@@ -296,11 +296,11 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Finished>& group, const Fd& at)
 // Publishes the finished entries, as the top of update.h says. Returns the
 // first failure; the entries after it are removed, those before stay
 // published.
-Failure PublishFinished(UpdateJob& job) {
+Failure PublishCompleted(UpdateJob& job) {
     job.published = std::chrono::steady_clock::now();
     if (job.finished.empty())
         return {};
-    std::vector<Finished> group = std::move(job.finished);
+    std::vector<Completed> group = std::move(job.finished);
     job.finished.clear();
     Fd at = FlushHandle(job);
     if (job.fat)
@@ -373,7 +373,7 @@ Failure UpdateEntry(UpdateJob& job, size_t entry) {
             return failure;
         }
         if (std::chrono::steady_clock::now() - job.published >= GroupInterval)
-            if (Failure failure = PublishFinished(job); Failed(failure))
+            if (Failure failure = PublishCompleted(job); Failed(failure))
                 return failure;
     }
     return {};
@@ -382,7 +382,7 @@ Failure UpdateEntry(UpdateJob& job, size_t entry) {
 Failure EndUpdate(UpdateJob& job, const Failure& failure) {
     // Entries complete before a failure or a stop are published: they are
     // whole, and the person sees them done.
-    Failure published = PublishFinished(job);
+    Failure published = PublishCompleted(job);
     std::vector<std::pair<std::string, std::string>> unused;
     for (size_t i = job.next; i < job.recorded; i++)
         unused.push_back(RecordOf(job, i));

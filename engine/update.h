@@ -44,7 +44,7 @@ struct UpdateCounts {
 };
 
 // A working entry complete and waiting for its group's publish.
-struct Finished {
+struct Completed {
     size_t action; // in the plan
     Places places; // of a new folder, whose modes wait for its final name
 };
@@ -61,7 +61,7 @@ struct UpdateJob {
     bool fat = false;                 // the target is FAT: replacements go through aside
     size_t recorded = 0;              // actions whose working names are in the journal
     size_t next = 0;                  // the action to run next
-    std::vector<Finished> finished;   // not yet published
+    std::vector<Completed> finished;  // not yet published
     std::chrono::steady_clock::time_point published;
     std::unique_ptr<char[]> block;
     std::string here; // the folder of the last action, below the panes'

@@ -10,13 +10,15 @@
 # travok's start does, and copies again what is absent, which must succeed
 # and leave everything complete, no working entry and no record.
 #
-# quick (make test): a file, a tree and an update of a backup (every file
-# of it replaced, a few added: every replaced name must hold its old file or
-# its new one, whole), cut right after each step of the publish and of the
-# journal's writes, and at random moments of the copy. atomic and aside:
-# trials on a slow card, cut inside the flushes of the update's renames: the
-# update with the engine told the card's rename over a name is atomic, to
-# see what vfat makes of that rename, and the update as it is, through aside. slow (make test-slow): 200
+# quick (make test): a file, a tree, a batch (whose three entries are
+# published as one group) and an update of a backup (every file of it
+# replaced, a few added: every replaced name must hold its old file or its
+# new one, whole, or be missing with one of them beside it for the next
+# start), cut right after each step of the publish and of the journal's
+# writes, and at random moments of the copy. atomic and aside: trials on a
+# slow card, cut inside the flushes of the update's renames: the update with
+# the engine told the card's rename over a name is atomic, to see what vfat
+# makes of that rename, and the update as it is, through aside. slow (make test-slow): 200
 # random cuts over a file, a tree, a batch, a move from a second image and a
 # tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
 # 65 s after the copy said it was done, and the proof that the cuts see what
@@ -356,8 +358,8 @@ case $mode in
     exit
     ;;
   quick)
-    dry_run file && dry_run tree && dry_run update || exit 1
-    { plan file 3 steps && plan tree 3 steps && plan update 3 steps; } >"$work/plan"
+    dry_run file && dry_run tree && dry_run batch && dry_run update || exit 1
+    { plan file 3 steps && plan tree 3 steps && plan batch 2 steps && plan update 3 steps; } >"$work/plan"
     ;;
   atomic | aside)
     # What vfat does with a rename over a name (atomic: the engine told the
