@@ -172,12 +172,7 @@ bool JournalHold::Record(const std::string& directory, const std::string& name) 
     if (!held() || record.directory.empty())
         return false;
     records_.push_back(record);
-    // Alone, the record finds no journal (one without records is removed)
-    // and is written in place: its entry is made only once it is flushed,
-    // and what a cut leaves of it names no entry that exists.
-    if ((records_.size() == 1 &&
-         WriteNewSmallFile(InFolder(JournalName), JournalText(records_)) == 0) ||
-        Write())
+    if (Write())
         return true;
     records_.pop_back();
     return false;

@@ -50,28 +50,6 @@ int ReplaceSmallFile(const std::string& path, const std::string& bytes) {
     return FlushRenameOf(path.c_str());
 }
 
-int WriteNewSmallFile(const std::string& path, const std::string& bytes) {
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    int result = WriteAll(fd, bytes);
-    int error = errno;
-    if (close(fd) != 0 && result == 0) {
-        result = -1;
-        error = errno;
-    }
-    if (result == 0 && FlushRenameOf(path.c_str()) != 0) {
-        result = -1;
-        error = errno;
-    }
-    if (result != 0) {
-        unlink(path.c_str());
-        errno = error;
-        return -1;
-    }
-    return 0;
-}
-
 int ReadSmallFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -10,15 +10,6 @@
 // FlushRename). Returns 0, or -1 with errno set; the old file stays then.
 int ReplaceSmallFile(const std::string& path, const std::string& bytes);
 
-// Writes bytes as the new file path, which must not be there yet, and then
-// flushes the file system and the folder as after a rename: one flush of the
-// card fewer than ReplaceSmallFile, for a file that nothing rests on until
-// this returns and whose reader takes one cut short, or empty, for none. A
-// power cut may leave it so; FAT, whose size may reach the card before the
-// bytes, may even show there the bytes of a file removed before. Returns 0,
-// or -1 with errno set (EEXIST when path is there), nothing left at path.
-int WriteNewSmallFile(const std::string& path, const std::string& bytes);
-
 // The most ReadSmallFile reads.
 constexpr size_t SmallFileLimit = 1 << 20;
 

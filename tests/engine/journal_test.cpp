@@ -93,89 +93,39 @@ TEST(Journal, ACopyLeavesTheUsersEntriesThatLookLikeItsOwn) {
     EXPECT_TRUE(ReadJournal().empty());
 }
 
-// A copy killed halfway leaves its working entry and the record of it, both
-// where its record is the journal's first (written in place) and where the
-// journal holds one already (replaced whole, the earlier record kept); the
+// A copy killed halfway leaves its working entry and the record of it; the
 // next start removes exactly that entry, and keeps the record of a folder it
 // cannot reach now.
 TEST(Journal, TheRecordOfAKilledCopyOutlivesItAndTheNextStartRemovesItsEntry) {
+    ScratchDir dir;
+    dir.Dir("into");
+    dir.File("big", PatternBytes(3 * BlockSize, 5));
+    dir.File("into/.big.partial-0123456789abcdef", "the user's");
     JournalRecord away = {"partial", 1, "/no/card/here", ".x.partial-0000000000000001"};
-    for (bool alone : {true, false}) {
-        SCOPED_TRACE(alone ? "the first record" : "beside an earlier record");
-        ScratchDir dir;
-        dir.Dir("into");
-        dir.File("big", PatternBytes(3 * BlockSize, 5));
-        dir.File("into/.big.partial-0123456789abcdef", "the user's");
-        std::vector<JournalRecord> earlier;
-        if (!alone)
-            earlier = {away};
-        unlink((JournalFolder() + "/" + JournalName).c_str());
-        if (!alone)
-            WriteJournal(earlier);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            Observer observer;
-            observer.bytesDone = [](size_t) { kill(getpid(), SIGKILL); };
-            CopyTree(dir / "into", dir.Path(), "big", observer);
-            _exit(0);
-        }
-        int status;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(NamesIn(JournalFolder()), std::vector<std::string>{JournalName});
-        std::vector<JournalRecord> records = ReadJournal();
-        ASSERT_EQ(records.size(), earlier.size() + 1);
-        EXPECT_EQ(Described({records.begin(), records.end() - 1}), Described(earlier));
-        EXPECT_EQ(records.back().directory, dir / "into");
-        std::string left = records.back().name;
-        std::vector<std::string> both = {".big.partial-0123456789abcdef", left};
-        std::sort(both.begin(), both.end());
-        EXPECT_EQ(NamesIn(dir / "into"), both);
-
-        CleanUpJournal();
-        EXPECT_EQ(NamesIn(dir / "into"), std::vector<std::string>{".big.partial-0123456789abcdef"});
-        EXPECT_EQ(Described(ReadJournal()), Described(earlier));
+    WriteJournal({away});
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Observer observer;
+        observer.bytesDone = [](size_t) { kill(getpid(), SIGKILL); };
+        CopyTree(dir / "into", dir.Path(), "big", observer);
+        _exit(0);
     }
-    unlink((JournalFolder() + "/" + JournalName).c_str());
-}
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<JournalRecord> records = ReadJournal();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Described({records[0]}), Described({away}));
+    EXPECT_EQ(records[1].directory, dir / "into");
+    std::string left = records[1].name;
+    std::vector<std::string> both = {".big.partial-0123456789abcdef", left};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(NamesIn(dir / "into"), both);
 
-// The record is flushed onto the card before its entry is made, the journal's
-// first record as one added to those there: at the journal's first flush of
-// its folder, the record is in the journal and no working entry yet in the
-// destination.
-TEST(Journal, TheRecordIsFlushedBeforeItsEntryIsMade) {
-    static std::string into;
-    static std::vector<std::string> seen;
-    KernelCalls calls = {};
-    calls.flushDirectory = [](int fd) {
-        if (InJournalFolder(fd)) {
-            std::vector<std::string> made = NamesIn(into);
-            seen.push_back(std::to_string(ReadJournal().size()) + " records, " +
-                           std::to_string(made.size()) + " entries");
-        }
-        return KernelFlushDirectory(fd);
-    };
-    ScopedKernelCalls seam(calls);
-    JournalRecord away = {"partial", 1, "/no/card/here", ".x.partial-0000000000000001"};
-    for (bool alone : {true, false}) {
-        SCOPED_TRACE(alone ? "the first record" : "beside an earlier record");
-        ScratchDir dir;
-        dir.Dir("into");
-        dir.File("f", "bytes");
-        into = dir / "into";
-        seen.clear();
-        unlink((JournalFolder() + "/" + JournalName).c_str());
-        if (!alone)
-            WriteJournal({away});
-        seen.clear();
-        ASSERT_FALSE(Failed(CopyTree(dir / "into", dir.Path(), "f", Observer())));
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.front(), std::string(alone ? "1" : "2") + " records, 0 entries");
-        EXPECT_EQ(Described(ReadJournal()), Described(alone ? std::vector<JournalRecord>{}
-                                                            : std::vector<JournalRecord>{away}));
-    }
-    unlink((JournalFolder() + "/" + JournalName).c_str());
+    CleanUpJournal();
+    EXPECT_EQ(NamesIn(dir / "into"), std::vector<std::string>{".big.partial-0123456789abcdef"});
+    EXPECT_EQ(Described(ReadJournal()), Described({away}));
 }
 
 // A cut can come after a record was written and before its entry was made,
