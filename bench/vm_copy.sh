@@ -73,6 +73,7 @@ mcopy -s -i "$work/source.img" "$work/src/files" "$work/src/bench.sh" ::/
 [ -z "${BEFORE:-}" ] || mcopy -i "$work/source.img" "$work/src/before" ::/
 truncate -s 256M "$work/card.img"
 mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
+# shellcheck disable=SC2086
 sh "$root/tools/vm/run.sh" -t 1800 -s "$work/source.img" "$vm" "$work/card.img" \
   sh /src/bench.sh "$rounds" $whom >"$work/console"
 if grep -q 'copied wrong' "$work/console"; then
