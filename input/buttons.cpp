@@ -37,6 +37,8 @@ KeyEvent Pending[PendingCapacity];
 int PendingCount = 0;
 
 void DropPending(int count) {
+    if (count == 0)
+        return;
     std::copy(Pending + count, Pending + PendingCount, Pending);
     PendingCount -= count;
 }
