@@ -213,6 +213,25 @@ TEST(PollButtons, EveryPressBetweenTwoPollsFiresOnceInItsTurn) {
     EXPECT_EQ(seen, taps);
 }
 
+// After a long stall with the buttons mashed, the oldest events give way to
+// the newest: those still act in order, and nothing fires that was not pressed.
+TEST(PollButtons, MorePressesThanTheProgramKeepsLeaveTheLatest) {
+    std::vector<Button> taps;
+    std::vector<KeyEventAt> events;
+    for (int i = 0; i < 40; i++) {
+        Button b = i % 3 == 0 ? A : i % 3 == 1 ? B : Down;
+        taps.push_back(b);
+        events.push_back({'+', b});
+        events.push_back({'-', b});
+    }
+    std::vector<Button> seen;
+    for (const Held& fired : FiredPerPoll(KeyScript().Idle(60), events)) {
+        ASSERT_LE(fired.size(), 1u);
+        seen.insert(seen.end(), fired.begin(), fired.end());
+    }
+    EXPECT_EQ(seen, std::vector<Button>(taps.end() - 32, taps.end()));
+}
+
 // A press taken from the queue by work that began after it is gone, and the
 // press before it, which a poll took, still counts once.
 TEST(PollButtons, APressTakenFromTheQueueLeavesTheOthers) {
