@@ -113,8 +113,9 @@ test-sdl12-compat: build
 test-vm: build-mipsel setup-vm
 	cd $(MIPSEL_BUILD) && ctest -L '^vm$$' --output-on-failure
 
-# Writes files of several GiB, natively and in the armhf build; and the long
-# series of power cuts of the virtual handheld.
+# Writes files of several GiB, natively and in the armhf build; the long
+# series of power cuts of the virtual handheld; and the bundle on its
+# framebuffer, driven through QEMU's monitor.
 test-slow: build build-armhf build-mipsel setup-vm
 	cd $(BUILD) && ctest -L slow --output-on-failure
 	cd $(ARMHF_BUILD) && ctest -L slow --output-on-failure

@@ -2,11 +2,14 @@
 # the bundle (tests/vm/handheld_test.sh). Source it; it defines:
 #
 #   screen_boot MACHINE CARD SOURCE WORK COMMAND...
-#       boots FOLDER/handheld.gz that tools/vm/machine.sh -b made in
+#       boots handheld.gz, which tools/vm/machine.sh -b made in
 #       MACHINE, with the image CARD as its card (/mnt) and SOURCE as a
 #       second card (/src, read-only), on the Malta board's Cirrus VGA card,
-#       whose framebuffer the kernel's own cirrusfb driver runs and SDL 1.2's
-#       fbcon driver draws on. The guest runs COMMAND; its console (the
+#       whose framebuffer the kernel's own cirrusfb driver runs. The guest
+#       runs COMMAND with no SDL settings in its environment, as a device's
+#       menu would, so SDL 1.2 picks its fbcon driver by itself (there is no
+#       X display), and takes the keys from the virtual terminal the
+#       keyboard (QEMU's PS/2 one) types on. Its console (the
 #       serial line) goes to WORK/console, QEMU's monitor listens on two
 #       pipes in WORK.
 #   screen_wait TEXT SECONDS   waits for a console line that begins with TEXT
@@ -34,7 +37,10 @@ screen_boot() {
   : >"$screen_work/console"
   # The VGA card takes the first PCI slot; the two disks sit in slots whose
   # interrupts the board routes to two lines, as in run.sh.
-  qemu-system-mipsel -M malta -m 256 -no-reboot -net none \
+  # Killed after 15 minutes at the latest, should its test be stopped first.
+  rm -f "$screen_work/qemu.pid"
+  timeout -s KILL 900 qemu-system-mipsel -pidfile "$screen_work/qemu.pid" \
+    -M malta -m 256 -no-reboot -net none \
     -vga cirrus -display none -serial "file:$screen_work/console" \
     -chardev "pipe,id=monitor,path=$screen_work/monitor" -mon chardev=monitor \
     -kernel "$screen_machine/vmlinuz" -initrd "$screen_machine/handheld.gz" \
@@ -42,7 +48,7 @@ screen_boot() {
     -device virtio-blk-pci,drive=card,addr=0x13 \
     -drive "file=$screen_source,format=raw,if=none,id=source,cache=writeback,readonly=on" \
     -device virtio-blk-pci,drive=source,addr=0x14 \
-    -append "console=ttyS0 rdinit=/init quiet panic=-1 vmsource=ro SDL_VIDEODRIVER=fbcon SDL_FBDEV=/dev/fb0 SDL_NOMOUSE=1 -- $*" \
+    -append "console=ttyS0 rdinit=/init quiet panic=-1 vmsource=ro -- $*" \
     </dev/null >"$screen_work/qemu.log" 2>&1 &
   screen_qemu=$!
   cat "$screen_work/monitor.out" >"$screen_work/monitor.log" &
@@ -94,7 +100,12 @@ screen_shot() {
 
 screen_off() {
   if [ -n "$screen_qemu" ]; then
-    kill -KILL "$screen_qemu" 2>/dev/null
+    if [ -s "$screen_work/qemu.pid" ]; then
+      read -r screen_pid <"$screen_work/qemu.pid"
+      kill -KILL "$screen_pid" 2>/dev/null
+    fi
+    # Before QEMU has written its id, timeout passes the signal on to it.
+    kill -TERM "$screen_qemu" 2>/dev/null
     wait "$screen_qemu" 2>/dev/null
     exec 7>&-
     wait "$screen_reader" 2>/dev/null
