@@ -2,6 +2,7 @@
 
 #include "app/jump.h"
 #include "app/launch.h"
+#include "app/menu.h"
 #include "dialogs/info.h"
 #include "fileops/commands.h"
 #include "input/buttons.h"
@@ -13,6 +14,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 const char* const HelpText =
@@ -27,17 +30,53 @@ constexpr int PaneX[2] = {2, 163};
 // The fired flags of the frame's own poll.
 using FrameButtons = std::array<int32_t, ButtonCount>;
 
+// The focused pane keeps its selected entry, or where that was moved or
+// deleted, the entry that followed it; the other pane places the first of
+// the names copied or moved into it.
+Placing PlacingOf(BatchOperation operation, const std::string& first) {
+    Placing placing;
+    if (operation != BatchOperation::Copy)
+        placing.keep = Keep::Follower;
+    if (operation != BatchOperation::Delete)
+        placing.other = first;
+    return placing;
+}
+
 // Y, X and Select+B on the focused pane's marked entries. The marks go once
 // the batch has run, however far it got; a batch that did not start (Cancel,
 // or a name already taken) leaves them for another try.
 void RunOnMarks(Browser& browser, BatchOperation operation) {
     Pane& pane = FocusedPane(browser);
-    Relist relist = BatchCommand(operation, pane.path, MarkedNames(pane), OtherPane(browser).path);
+    std::vector<std::string> names = MarkedNames(pane);
+    Relist relist = BatchCommand(operation, pane.path, names, OtherPane(browser).path);
     if (relist != Relist::Nothing) {
         ClearMarks(pane);
         RedrawPending = true;
     }
-    ApplyRelist(browser, relist);
+    ApplyRelist(browser, relist, PlacingOf(operation, names.empty() ? "" : names[0]));
+}
+
+// A command on the selected entry, placed as the same command on marks.
+void RunOnSelected(Browser& browser, BatchOperation operation) {
+    std::string here = FocusedPane(browser).path, name = SelectedName(FocusedPane(browser));
+    Relist relist = Relist::Nothing;
+    if (operation == BatchOperation::Delete)
+        relist = DeleteCommand(here, name);
+    else if (operation == BatchOperation::Copy)
+        relist = CopyCommand(here, name, OtherPane(browser).path);
+    else
+        relist = MoveCommand(here, name, OtherPane(browser).path);
+    ApplyRelist(browser, relist, PlacingOf(operation, name));
+}
+
+// Select+Y and Select+X: the new entry is placed.
+void RunNameCommand(Browser& browser, bool rename) {
+    std::string here = FocusedPane(browser).path, made;
+    Relist relist = rename ? RenameSelected(here, SelectedName(FocusedPane(browser)), &made)
+                           : MakeDirectory(here, &made);
+    Placing placing;
+    placing.focused = made;
+    ApplyRelist(browser, relist, placing);
 }
 
 // The command branches, tested in the order of the help bar's two sets; each
@@ -48,31 +87,32 @@ void RunCommands(Browser& browser, const FrameButtons& fired) {
     bool select = fired[Select];
     // Each command is handed the panes as the commands before it left them.
     auto here = [&] { return FocusedPane(browser).path; };
-    auto there = [&] { return OtherPane(browser).path; };
     auto name = [&] { return SelectedName(FocusedPane(browser)); };
     auto marks = [&] { return FocusedPane(browser).markCount > 0; };
     if (fired[A] && !select)
         EnterSelected(FocusedPane(browser));
-    if (fired[A] && select)
-        ApplyRelist(browser, LaunchCommand(here(), name()));
+    if (fired[A] && select) {
+        SavedState state = StateOf(browser);
+        ApplyRelist(browser, LaunchCommand(here(), name(), &state));
+    }
     if (fired[B] && !select)
         GoToParent(FocusedPane(browser));
     if (fired[B] && select && marks())
         RunOnMarks(browser, BatchOperation::Delete);
     else if (fired[B] && select)
-        ApplyRelist(browser, DeleteCommand(here(), name()));
+        RunOnSelected(browser, BatchOperation::Delete);
     if (fired[Y] && !select && marks())
         RunOnMarks(browser, BatchOperation::Copy);
     else if (fired[Y] && !select)
-        ApplyRelist(browser, CopyCommand(here(), name(), there()));
+        RunOnSelected(browser, BatchOperation::Copy);
     if (fired[Y] && select)
-        ApplyRelist(browser, MakeDirectory(here()));
+        RunNameCommand(browser, false);
     if (fired[X] && !select && marks())
         RunOnMarks(browser, BatchOperation::Move);
     else if (fired[X] && !select)
-        ApplyRelist(browser, MoveCommand(here(), name(), there()));
+        RunOnSelected(browser, BatchOperation::Move);
     if (fired[X] && select)
-        ApplyRelist(browser, RenameSelected(here(), name()));
+        RunNameCommand(browser, true);
     if (fired[L] && !select)
         ApplyRelist(browser, FileInfoCommand(here(), name()));
     if (fired[R] && !select)
@@ -85,7 +125,7 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
     bool titles = false;
     for (int i = 0; i < 2; i++) {
         const PanePicture& shown = browser.shown[i];
-        titles = titles || shown.title != browser.panes[i].path ||
+        titles = titles || shown.title != PaneTitle(browser.panes[i]) ||
                  shown.focused != (browser.focusedPane == i);
     }
     for (int i = 0; i < 2; i++)
@@ -97,7 +137,7 @@ void RedrawChangedPanes(Browser& browser, std::vector<SDL_Rect>& updated) {
         SDL_FillRect(Screen, &band, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
         for (int i = 0; i < 2; i++) {
             DrawPaneTitle(browser.panes[i], PaneX[i], browser.focusedPane == i);
-            browser.shown[i].title = browser.panes[i].path;
+            browser.shown[i].title = PaneTitle(browser.panes[i]);
         }
         updated.push_back(band);
     }
@@ -197,13 +237,42 @@ bool Idling(Browser& browser) {
     return quiet >= static_cast<Sint32>(IdleAfter);
 }
 
+// Lists the pane's saved directory, as the real path without links, and
+// places its saved entry. False, with nothing said, when there is no saved
+// directory or it cannot be listed.
+bool StartSaved(Pane& pane, const PaneState& saved, const std::string& home) {
+    const std::string& directory = saved.directory;
+    if (directory.empty() || directory[0] != '/' || directory.size() >= PathMax ||
+        directory.find('\0') != std::string::npos)
+        return false;
+    std::unique_ptr<char, decltype(&free)> real(realpath(directory.c_str(), nullptr), free);
+    if (!real || strlen(real.get()) >= static_cast<size_t>(PathMax))
+        return false;
+    EntryList list;
+    if (ListDirectory(real.get(), list) != 0)
+        return false;
+    SetListing(pane, real.get(), std::move(list));
+    PlaceNamed(pane, saved.entry);
+    if (pane.path != home)
+        printf("chdir: %s\n", pane.path.c_str());
+    return true;
+}
+
 } // namespace
 
-void ApplyRelist(Browser& browser, Relist relist) {
+void ApplyRelist(Browser& browser, Relist relist, const Placing& placing) {
+    // A name is placed only when the command made it: one listed before is
+    // what a failed command found in its way.
+    auto relistPlacing = [](Pane& pane, Keep keep, const std::string& name) {
+        std::string path = pane.path;
+        bool made = !name.empty() && FindEntry(pane, name) < 0;
+        if (RelistPane(pane, keep) && pane.path == path && made)
+            PlaceNamed(pane, name);
+    };
     if (relist == Relist::Other || relist == Relist::Both)
-        RefreshPane(OtherPane(browser));
+        relistPlacing(OtherPane(browser), Keep::Index, placing.other);
     if (relist == Relist::Focused || relist == Relist::Both)
-        RefreshPane(FocusedPane(browser));
+        relistPlacing(FocusedPane(browser), placing.keep, placing.focused);
 }
 
 void DrawPanes(const Browser& browser) {
@@ -235,17 +304,47 @@ SDL_Rect HelpBarPlace(const HelpBar& bar) {
     return {2, 230, static_cast<Uint16>(bar.width), static_cast<Uint16>(TTF_FontHeight(SmallFont))};
 }
 
-void StartBrowser(Browser& browser) {
+void StartBrowser(Browser& browser, const SavedState* saved) {
     std::string path = WorkingDirectory();
     printf("path: %s\n", path.c_str());
-    EntryList list;
-    if (ListDirectory(path, list) != 0) {
-        printf("error: cannot open dir %s\n", path.c_str());
-        exit(1);
+    // Both panes list in the view the state keeps.
+    for (Pane& pane : browser.panes)
+        pane.view.hideHidden = saved && saved->hideHidden;
+    bool placed[2] = {false, false};
+    for (int i = 0; saved && i < 2; i++) {
+        const PaneState& pane = saved->panes[i];
+        if (i == 1 && placed[0] && pane.directory == saved->panes[0].directory) {
+            browser.panes[1] = browser.panes[0]; // one listing for both
+            placed[1] = true;
+            PlaceEntry(browser.panes[1], 0);
+            PlaceNamed(browser.panes[1], pane.entry);
+            if (browser.panes[1].path != path)
+                printf("chdir: %s\n", browser.panes[1].path.c_str());
+        } else {
+            placed[i] = StartSaved(browser.panes[i], pane, path);
+        }
     }
-    SetListing(browser.panes[0], path, std::move(list));
-    browser.panes[1] = browser.panes[0];
-    browser.focusedPane = 0;
+    if (!placed[0] || !placed[1]) {
+        EntryList list;
+        if (ListDirectory(path, list) != 0) {
+            printf("error: cannot open dir %s\n", path.c_str());
+            exit(1);
+        }
+        for (int i = 0; i < 2; i++)
+            if (!placed[i])
+                SetListing(browser.panes[i], path, list);
+    }
+    browser.focusedPane = saved && saved->focusedPane == 1 ? 1 : 0;
+    RedrawPending = true;
+}
+
+SavedState StateOf(const Browser& browser) {
+    SavedState state;
+    for (int i = 0; i < 2; i++)
+        state.panes[i] = {browser.panes[i].path, SelectedName(browser.panes[i])};
+    state.focusedPane = browser.focusedPane;
+    state.hideHidden = browser.panes[0].view.hideHidden;
+    return state;
 }
 
 bool ShowFrame(Browser& browser, bool changed) {
@@ -292,11 +391,13 @@ FrameResult RunFrame(Browser& browser) {
         browser.initial.clear();
         RedrawPending = true;
     }
-    if (fired[Left] && browser.focusedPane == 1) {
+    if (fired[Left] && !select && browser.focusedPane == 1) {
         browser.focusedPane = 0;
         browser.initial.clear();
         RedrawPending = true;
     }
+    // Select with Left opens the menu once per press, not again while Left repeats.
+    bool menu = JustPressed(Left) && select && MenuCommand(browser);
     // Paging follows R and L held with Select, frame by frame.
     if (RepeatFires(browser.pageUp, select && ButtonState.current[L])) {
         PageUp(FocusedPane(browser));
@@ -325,18 +426,19 @@ FrameResult RunFrame(Browser& browser) {
     if (QuitRequested())
         return FrameResult::Quit;
     // A command may have drawn and put back a popup, or drawn a progress bar.
-    bool drew = ShowFrame(browser, fired[A] || fired[B] || fired[X] || fired[Y]);
+    bool drew = ShowFrame(browser, menu || fired[A] || fired[B] || fired[X] || fired[Y]);
     if (drew || AnyButtonDown())
         browser.busyAt = ReadClock();
     return FrameResult::Continue;
 }
 
-void RunBrowser() {
+SavedState RunBrowser(const SavedState* saved) {
     Browser browser;
-    StartBrowser(browser);
+    StartBrowser(browser, saved);
     // The first picture shows at once; the first frame then finds it unchanged.
     ShowFrame(browser, true);
     browser.busyAt = ReadClock();
     while (RunFrame(browser) == FrameResult::Continue) {
     }
+    return StateOf(browser);
 }

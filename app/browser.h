@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/pane.h"
+#include "app/state.h"
 #include "fs/relist.h"
 #include "input/buttons.h"
 #include "screen/display.h"
@@ -47,8 +48,15 @@ constexpr Uint32 IdleAfter = 2000;
 enum class FrameResult { Continue, Quit };
 
 // Puts both panes in the working directory and lists them; a working
-// directory that cannot be listed ends the program with status 1.
-void StartBrowser(Browser& browser);
+// directory that cannot be listed ends the program with status 1. With a
+// saved state, each pane whose saved directory can be listed starts there
+// instead (printing "chdir: %s\n" when that is not the working directory)
+// with its saved entry placed, or its first entry when that is gone, and the
+// saved pane has the focus.
+void StartBrowser(Browser& browser, const SavedState* saved = nullptr);
+
+// What the state file keeps of the browser as it is.
+SavedState StateOf(const Browser& browser);
 
 // One frame: delay, one pump of the events, quit test, poll, cursor moves and
 // jumps, focus moves, the commands in their order, redraw, help bar, flip.
@@ -67,8 +75,10 @@ FrameResult RunFrame(Browser& browser);
 // Returns whether it drew anything.
 bool ShowFrame(Browser& browser, bool changed);
 
-// Runs frames until the user quits with Start and Select or closes the window.
-void RunBrowser();
+// Starts as StartBrowser does and runs frames until the user quits with
+// Start and Select, closes the window or SIGTERM comes; returns the state
+// to keep.
+SavedState RunBrowser(const SavedState* saved);
 
 inline Pane& FocusedPane(Browser& browser) {
     return browser.panes[browser.focusedPane];
@@ -77,8 +87,18 @@ inline Pane& OtherPane(Browser& browser) {
     return browser.panes[browser.focusedPane ^ 1];
 }
 
-// Lists again the panes a command changed, the other pane first.
-void ApplyRelist(Browser& browser, Relist relist);
+// What a command's relisting places: the entry of each name, where the
+// command made it (PlaceEntry); and, for the focused pane, where its cursor goes when
+// the selected entry is gone.
+struct Placing {
+    Keep keep = Keep::Index;
+    std::string focused, other; // empty: the selected entry stays
+};
+
+// Lists again the panes a command changed, the other pane first, each with
+// its selected entry kept (RelistPane) and then what placing names placed
+// when it was not listed before.
+void ApplyRelist(Browser& browser, Relist relist, const Placing& placing = Placing());
 
 // Clears the screen and draws both panes, with the initial's box if a jump
 // shows one.

@@ -51,7 +51,7 @@ std::string QuoteForShell(const std::string& text) {
 
 } // namespace
 
-void LaunchEntry(const std::string& directory, const std::string& entry) {
+void LaunchEntry(const std::string& directory, const std::string& entry, const SavedState* state) {
     std::string question = Format(TextBufferSize, "execute \"%s\"  Ok?", entry.c_str());
     if (!AskConfirm(QuestionWidth, QuestionHeight, question.c_str()))
         return;
@@ -62,6 +62,8 @@ void LaunchEntry(const std::string& directory, const std::string& entry) {
         ShowError("path too long");
         return;
     }
+    if (state)
+        SaveState(*state);
     printf("execute: %s\n", path.c_str());
     (void)!chdir(directory.c_str());
     Shutdown();
@@ -72,8 +74,9 @@ void LaunchEntry(const std::string& directory, const std::string& entry) {
     Relaunch();
 }
 
-Relist LaunchCommand(const std::string& directory, const std::string& entry) {
+Relist LaunchCommand(const std::string& directory, const std::string& entry,
+                     const SavedState* state) {
     if (!entry.empty())
-        LaunchEntry(directory, entry);
+        LaunchEntry(directory, entry, state);
     return Relist::Nothing;
 }

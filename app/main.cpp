@@ -1,10 +1,12 @@
 #include "app/browser.h"
 #include "app/options.h"
+#include "app/state.h"
 #include "engine/journal.h"
 #include "screen/display.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv) {
     // Line-buffered even into a pipe or a log, so the progress lines arrive in order.
@@ -15,10 +17,15 @@ int main(int argc, char** argv) {
         puts("error: init failed");
         return 1;
     }
-    // What copies cut off by a power cut or a kill left goes first.
-    SetJournalFolder(PickJournalFolder(HomeDir, getenv("HOME")));
+    // What copies cut off by a power cut or a kill left goes first. The
+    // state file lives beside the journal.
+    std::string folder = PickJournalFolder(HomeDir, getenv("HOME"));
+    SetJournalFolder(folder);
+    SetStateFolder(folder);
     CleanUpJournal();
-    RunBrowser();
+    SavedState saved;
+    bool found = ReadState(folder, saved);
+    SaveState(RunBrowser(found ? &saved : nullptr));
     Shutdown();
     return 0;
 }

@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 bool RedrawPending = false;
 
@@ -111,14 +114,186 @@ int ShowDirectory(Pane& pane, const std::string& path) {
     return 1;
 }
 
-void ChangeDirectory(Pane& pane, const std::string& target) {
-    if (ShowDirectory(pane, target))
-        printf("chdir: %s\n", pane.path.c_str());
+int ChangeDirectory(Pane& pane, const std::string& target) {
+    if (!ShowDirectory(pane, target))
+        return 0;
+    printf("chdir: %s\n", pane.path.c_str());
+    return 1;
+}
+
+// The index in the new listing of the first entry after index in the old
+// one that is listed still; -1 when none is. Where entries were only taken
+// away, the new listing is the old one's subsequence, found in one walk of
+// both; otherwise every later old entry is looked up among the new ones.
+int FirstFollower(const EntryList& old, int index, const Pane& pane) {
+    size_t at = 0;
+    bool subsequence = true;
+    for (size_t j = 0; j < pane.entries.size() && subsequence; j++, at++) {
+        while (at < old.size() && strcmp(old[at], pane.entries[j]) != 0)
+            at++;
+        subsequence = at < old.size(); // or an entry that was not listed before
+        if (subsequence && at > static_cast<size_t>(index))
+            return static_cast<int>(j);
+    }
+    if (subsequence)
+        return -1; // all that was listed after it is gone
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(pane.entries.size());
+    for (size_t i = 0; i < pane.entries.size(); i++)
+        listed.insert(pane.entries[i]);
+    for (size_t i = static_cast<size_t>(index) + 1; i < old.size(); i++)
+        if (listed.count(old[i]))
+            return FindEntry(pane, old[i]);
+    return -1;
+}
+
+// Takes out of the list the entries the view leaves out; returns how many.
+int ApplyView(const ListView& view, EntryList& list) {
+    if (!view.hideHidden)
+        return 0;
+    size_t kept = 0;
+    for (size_t i = 0; i < list.offsets.size(); i++)
+        if (!IsHiddenEntry(list[i]))
+            list.offsets[kept++] = list.offsets[i];
+    int hidden = static_cast<int>(list.offsets.size() - kept);
+    list.offsets.resize(kept);
+    return hidden;
+}
+
+int SelectedIndex(const Pane& pane) {
+    return pane.topIndex + pane.cursorRow;
+}
+
+void SetMark(Pane& pane, int index) {
+    if (pane.marks.empty())
+        pane.marks.resize(pane.entryCount);
+    if (!pane.marks[index]) {
+        pane.marks[index] = true;
+        pane.markCount++;
+    }
+}
+
+char FoldedAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualFolded(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (FoldedAscii(a[i]) != FoldedAscii(b[i]))
+            return false;
+    return true;
+}
+
+// Takes the hidden entries and their marks out of the listing.
+void HideListed(Pane& pane) {
+    int selected = SelectedIndex(pane);
+    std::vector<uint32_t> offsets;
+    std::vector<bool> marks;
+    int place = -1;
+    for (int i = 0; i < pane.entryCount; i++) {
+        if (IsHiddenEntry(pane.entries[i]))
+            continue;
+        if (i >= selected && place < 0)
+            place = static_cast<int>(offsets.size());
+        offsets.push_back(pane.entries.offsets[i]);
+        marks.push_back(IsMarked(pane, i));
+    }
+    pane.hiddenCount += pane.entryCount - static_cast<int>(offsets.size());
+    pane.entries.offsets = std::move(offsets);
+    pane.entryCount = static_cast<int>(pane.entries.size());
+    pane.markCount = static_cast<int>(std::count(marks.begin(), marks.end(), true));
+    pane.marks = pane.markCount > 0 ? std::move(marks) : std::vector<bool>();
+    KeepRow(pane, place >= 0 ? place : pane.entryCount - 1);
+}
+
+// Lists the pane's directory again in its view, keeping the marks by name
+// and the selected entry (RelistPane) on its row. Returns 1 when it was
+// listed, 0 when not.
+int RelistKeeping(Pane& pane) {
+    int row = pane.cursorRow;
+    std::vector<std::string> marked = MarkedNames(pane);
+    std::string before = pane.path;
+    if (!RelistPane(pane, Keep::Index))
+        return 0;
+    if (pane.path != before)
+        return 1; // gone: the pane shows what is left of it, from the top
+    std::unordered_set<std::string_view> names(marked.begin(), marked.end());
+    for (int i = 0; i < pane.entryCount && !names.empty(); i++)
+        if (names.count(pane.entries[i]))
+            SetMark(pane, i);
+    int selected = SelectedIndex(pane);
+    pane.cursorRow = row;
+    KeepRow(pane, selected);
+    return 1;
 }
 
 } // namespace
 
+bool IsHiddenEntry(const char* entry) {
+    return entry[0] == '.' && strcmp(entry, "../") != 0;
+}
+
+void SetHidden(Pane& pane, bool hide) {
+    if (pane.view.hideHidden == hide)
+        return;
+    pane.view.hideHidden = hide;
+    if (hide) {
+        HideListed(pane);
+    } else if (!RelistKeeping(pane)) {
+        pane.view.hideHidden = true; // the pane still shows the listing without them
+        return;
+    }
+    RedrawPending = true;
+}
+
+void KeepRow(Pane& pane, int index) {
+    if (index < 0 || index >= pane.entryCount) {
+        pane.cursorRow = pane.topIndex = 0;
+        return;
+    }
+    int row = std::min(std::max(pane.cursorRow, 0), VisibleRows);
+    int last = std::max(0, pane.entryCount - (VisibleRows + 1));
+    pane.topIndex = std::max(0, std::min(index - row, last));
+    pane.cursorRow = index - pane.topIndex;
+}
+
+int MarkAll(Pane& pane, const std::string& extension) {
+    int before = pane.markCount;
+    for (int i = 0; i < pane.entryCount; i++) {
+        const char* entry = pane.entries[i];
+        if (!MayActOn(entry))
+            continue;
+        if (!extension.empty() &&
+            (IsDirectoryEntry(entry) || !EqualFolded(ExtensionOf(entry), extension)))
+            continue;
+        SetMark(pane, i);
+    }
+    if (pane.markCount != before)
+        RedrawPending = true;
+    return pane.markCount - before;
+}
+
+std::string ExtensionOf(const char* entry) {
+    if (IsDirectoryEntry(entry))
+        return "";
+    const char* dot = strrchr(entry, '.');
+    if (!dot || dot == entry || dot[1] == '\0')
+        return "";
+    return dot + 1;
+}
+
+std::string TitleTail(const Pane& pane) {
+    return pane.markCount > 0 ? " [" + std::to_string(pane.markCount) + "]" : "";
+}
+
+std::string PaneTitle(const Pane& pane) {
+    return pane.path + TitleTail(pane);
+}
+
 void SetListing(Pane& pane, const std::string& path, EntryList list) {
+    pane.hiddenCount = ApplyView(pane.view, list);
     pane.path = path;
     pane.entries = std::move(list);
     pane.entryCount = static_cast<int>(pane.entries.size());
@@ -152,6 +327,53 @@ std::string WorkingDirectory() {
 
 int RefreshPane(Pane& pane) {
     return ShowDirectory(pane, NearestDirectory(pane.path));
+}
+
+int RelistPane(Pane& pane, Keep keep) {
+    std::string path = pane.path;
+    int index = pane.topIndex + pane.cursorRow;
+    int top = pane.topIndex;
+    std::string name = SelectedName(pane);
+    // Only a follower is looked for in the old listing.
+    EntryList old;
+    if (keep == Keep::Follower)
+        old = pane.entries;
+    if (!RefreshPane(pane))
+        return 0;
+    if (pane.path != path || pane.entryCount == 0)
+        return 1;
+    pane.topIndex = top;
+    int found = FindEntry(pane, name);
+    if (found < 0 && keep == Keep::Follower && !name.empty())
+        found = FirstFollower(old, index, pane);
+    ShowEntry(pane, found >= 0 ? found : std::min(index, pane.entryCount - 1));
+    return 1;
+}
+
+int FindEntry(const Pane& pane, const std::string& name) {
+    for (int i = 0; i < pane.entryCount; i++)
+        if (name == pane.entries[i])
+            return i;
+    return -1;
+}
+
+bool PlaceNamed(Pane& pane, const std::string& name) {
+    int index = name.empty() ? -1 : FindEntry(pane, name);
+    PlaceEntry(pane, index);
+    return index >= 0;
+}
+
+void ShowEntry(Pane& pane, int index) {
+    if (index < 0 || index >= pane.entryCount)
+        return;
+    int rows = VisibleRows + 1;
+    int top = std::min(pane.topIndex, std::max(0, pane.entryCount - rows));
+    if (index < top)
+        top = index;
+    else if (index > top + VisibleRows)
+        top = index - VisibleRows;
+    pane.topIndex = std::max(top, 0);
+    pane.cursorRow = index - pane.topIndex;
 }
 
 const char* SelectedEntry(const Pane& pane) {
@@ -211,11 +433,13 @@ void ToggleMark(Pane& pane) {
     const char* entry = SelectedEntry(pane);
     if (!entry || !MayActOn(entry))
         return;
-    if (pane.marks.empty())
-        pane.marks.resize(pane.entryCount);
-    int index = pane.topIndex + pane.cursorRow;
-    pane.marks[index] = !pane.marks[index];
-    pane.markCount += pane.marks[index] ? 1 : -1;
+    int index = SelectedIndex(pane);
+    if (IsMarked(pane, index)) {
+        pane.marks[index] = false;
+        pane.markCount--;
+    } else {
+        SetMark(pane, index);
+    }
     MoveDown(pane);
     RedrawPending = true;
 }
@@ -241,6 +465,10 @@ void EnterSelected(Pane& pane) {
     const char* entry = SelectedEntry(pane);
     if (!entry || !IsDirectoryEntry(entry))
         return;
+    if (EntryName(entry) == "..") {
+        GoToParent(pane);
+        return;
+    }
     std::string here = NearestDirectory(pane.path);
     // Gone: the pane goes to what is left of it instead.
     ChangeDirectory(pane, here == pane.path ? Below(here, entry) : here);
@@ -248,7 +476,14 @@ void EnterSelected(Pane& pane) {
 
 void GoToParent(Pane& pane) {
     std::string here = NearestDirectory(pane.path);
-    ChangeDirectory(pane, here == pane.path ? ParentOf(here) : here);
+    if (here != pane.path) {
+        ChangeDirectory(pane, here); // gone: to what is left of it
+    } else if (here == "/") {
+        if (RelistPane(pane, Keep::Index))
+            printf("chdir: %s\n", pane.path.c_str());
+    } else if (ChangeDirectory(pane, ParentOf(here))) {
+        PlaceNamed(pane, here.substr(here.find_last_of('/') + 1) + "/");
+    }
 }
 
 int RowY(int k) {
@@ -277,7 +512,7 @@ Bar BarOf(const Pane& pane) {
 
 void DrawPaneTitle(const Pane& pane, int x, bool focused) {
     DrawShaded(MainFont, pane.path.c_str(), Blue, focused ? White : Grey, x, 3, RowWidth,
-               LineHeight, Cut::KeepEnd);
+               LineHeight, Cut::KeepEnd, TitleTail(pane).c_str());
 }
 
 void DrawPane(const Pane& pane, int x, bool focused) {
@@ -289,7 +524,7 @@ void DrawPane(const Pane& pane, int x, bool focused) {
 
 PanePicture PictureOf(const Pane& pane, bool focused) {
     PanePicture picture;
-    picture.title = pane.path;
+    picture.title = PaneTitle(pane);
     picture.focused = focused;
     picture.cursorRow = pane.cursorRow;
     for (int k = 0; k < ShownRows(pane); k++)

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+// What a pane lists of its directory: everything, or all but the names that
+// begin with "." ("../" stays). The browser gives both panes the same.
+struct ListView {
+    bool hideHidden = false;
+};
+
 // One column of the browser. Only the browser knows panes: the commands get
 // a pane's directory and its selected entry's name.
 struct Pane {
@@ -20,6 +26,8 @@ struct Pane {
     // whenever the pane is listed, so that none carries into another listing.
     std::vector<bool> marks;
     int markCount = 0;
+    ListView view;
+    int hiddenCount = 0; // entries the view leaves out of the listing
 };
 
 // Set when the end of the frame must clear the screen and draw both panes.
@@ -29,15 +37,54 @@ extern bool RedrawPending;
 // is fatal.
 std::string WorkingDirectory();
 
-// Makes the listed directory the pane's, with the cursor on the first entry
-// and no marks, and asks for a redraw.
+// Makes the listed directory the pane's, as its view shows it, with the
+// cursor on the first entry and no marks, and asks for a redraw.
 void SetListing(Pane& pane, const std::string& path, EntryList list);
+
+// True for the names a view that hides hidden entries leaves out.
+bool IsHiddenEntry(const char* entry);
+
+// Hides or shows the hidden entries. Hiding takes the hidden entries out of
+// the listing with their marks; showing lists the directory again, the marks
+// kept by name. The selected entry stays selected, or the nearest one below
+// it when it is hidden (above it when none is below), on the cursor's row
+// where the list allows. A directory that cannot be listed again is named in
+// an "Error" popup and the pane keeps what it showed.
+void SetHidden(Pane& pane, bool hide);
+
+// Selects the entry at index, keeping the cursor's row where the list allows.
+void KeepRow(Pane& pane, int index);
 
 // Lists the pane's directory again with the cursor on the first entry; a
 // directory that is gone gives way to the nearest one above it. A directory
 // that cannot be listed is named in an "Error" popup with the reason, and
 // the pane keeps what it showed. Returns 1 when it was listed, 0 when not.
 int RefreshPane(Pane& pane);
+
+// Where the cursor goes when a pane's directory is listed again and the
+// entry it was on is no longer listed: at the same index (Index), or on the
+// first entry that followed it in the old listing and still is listed
+// (Follower), as after a delete; either way on the last entry when there is
+// none so far down.
+enum class Keep { Index, Follower };
+
+// Lists the pane's directory again, as RefreshPane does, but keeps the
+// selected entry selected where it is still listed, otherwise goes by keep;
+// the window moves only as far as it must to show the cursor and to stay
+// full. A directory that is gone gives way to the nearest one above it, with
+// the cursor on its first entry. Returns 1 when it was listed, 0 when not.
+int RelistPane(Pane& pane, Keep keep);
+
+// The index of the listed entry of that name, or -1.
+int FindEntry(const Pane& pane, const std::string& name);
+
+// Places the entry of that name (PlaceEntry) when it is listed; returns
+// whether it is.
+bool PlaceNamed(Pane& pane, const std::string& name);
+
+// Selects the entry at index, moving the window from where it stands only
+// as far as it must to show it and to stay full.
+void ShowEntry(Pane& pane, int index);
 
 // The entry under the cursor, or null when the pane has no entries.
 const char* SelectedEntry(const Pane& pane);
@@ -60,7 +107,9 @@ void PageUp(Pane& pane);
 
 // Enter the selected directory or the parent. A directory that cannot be
 // listed, or whose path would be PathMax characters or more, is named in an
-// "Error" popup with the reason, and the pane stays as it was.
+// "Error" popup with the reason, and the pane stays as it was. Entering a
+// directory puts the cursor on its first entry; going to the parent (B, or A
+// on "../") places the directory just left; in "/" the cursor stays.
 void EnterSelected(Pane& pane);
 void GoToParent(Pane& pane);
 
@@ -72,6 +121,20 @@ bool IsMarked(const Pane& pane, int index);
 // The names of the marked entries as listed, in the pane's order.
 std::vector<std::string> MarkedNames(const Pane& pane);
 void ClearMarks(Pane& pane);
+// Marks every entry that can be marked; with an extension, only the files
+// whose names end in "." and it, ASCII case folded. Returns how many marks
+// it added.
+int MarkAll(Pane& pane, const std::string& extension = "");
+
+// The extension of a file's name as it appears, without its dot: what
+// follows the last dot, when that dot is not the name's first byte and
+// something follows it. Empty for a directory and a name without one.
+std::string ExtensionOf(const char* entry);
+
+// The end of the pane's title: " [N]" while N of its entries are marked,
+// kept whole when the path is cut; and the whole title.
+std::string TitleTail(const Pane& pane);
+std::string PaneTitle(const Pane& pane);
 
 // How one entry row is drawn: the sign before its name, its text colour and
 // its background, by its mark, the cursor and the pane's focus.

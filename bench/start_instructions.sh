@@ -18,6 +18,10 @@ font=${TRAVOK_FONT:-/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 preload=$build/bench/libbench_first_flip.so
+# The picture of a first start: a state file that a run or the tour left in
+# the staged folder would start the panes elsewhere (bench/state_start.sh
+# counts a start with one).
+rm -f "$build/bundle/travok.state"
 
 # count PROGRAM [ARG...]: the instructions PROGRAM runs up to its first flip,
 # run in the staged folder.

@@ -595,9 +595,12 @@ Failure CopyPlanned(const std::string& destinationDirectory, const std::string& 
         if (recorded)
             journal.Drop(destinationDirectory, partial);
     }
-    if (!Failed(failure))
+    if (!Failed(failure)) {
+        if (observer.flushing)
+            observer.flushing();
         failure = Publish(into.get(), partial, top, destinationDirectory, destination,
                           S_ISDIR(st.st_mode));
+    }
     if (!Failed(failure) || failure.kind == FailureKind::CopiedUnconfirmed) {
         journal.Drop(destinationDirectory, partial);
         // Only now may a directory shut its owner out: until the final name,

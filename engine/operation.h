@@ -78,6 +78,10 @@ struct Observer {
     std::function<void(size_t bytes)> bytesDone;
     // The whole job was planned: its regular files and their bytes. Once a job.
     std::function<void(unsigned long long files, unsigned long long bytes)> planned;
+    // The copy of an entry is complete under its working name, and the file
+    // system is about to be flushed before the entry takes its final name: on
+    // a card that may take seconds.
+    std::function<void()> flushing;
     // Asked before every entry and after every block: false stops the
     // operation there, with FailureKind::Stopped.
     std::function<bool()> goOn;

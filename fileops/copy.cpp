@@ -17,6 +17,10 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
         PopupFileStarted(popup, source, size);
     };
     observer.bytesDone = [this](size_t bytes) { PopupBytesDone(popup, bytes); };
+    observer.planned = [this](unsigned long long files, unsigned long long bytes) {
+        PopupPlanned(popup, files, bytes);
+    };
+    observer.flushing = [this] { PopupFlushing(popup); };
     observer.goOn = [this] {
         asked = true;
         // A quit request (at power-off, say) does not wait for the copy.

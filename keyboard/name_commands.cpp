@@ -59,9 +59,28 @@ bool MayTake(const std::string& directory, const std::string& name, bool inPane,
     return true;
 }
 
+// The name a typed text gives the new entry as the pane's directory lists
+// it, or an empty text when the text puts it into another directory.
+std::string ListedName(const std::string& typed, bool directory) {
+    size_t first = typed.find_first_not_of('/');
+    size_t last = typed.find_last_not_of('/');
+    if (first == std::string::npos)
+        return "";
+    std::string name = typed.substr(first, last - first + 1);
+    if (name.find('/') != std::string::npos || name == "." || name == "..")
+        return "";
+    return directory ? name + "/" : name;
+}
+
+void Tell(std::string* made, const std::string& name) {
+    if (made)
+        *made = name;
+}
+
 } // namespace
 
-Relist MakeDirectory(const std::string& directory) {
+Relist MakeDirectory(const std::string& directory, std::string* made) {
+    Tell(made, "");
     std::string name = AskName("create dir", "");
     bool inPane = chdir(directory.c_str()) == 0;
     std::string path;
@@ -72,10 +91,12 @@ Relist MakeDirectory(const std::string& directory) {
         return Relist::Nothing;
     }
     printf("mkdir: %s in %s\n", name.c_str(), directory.c_str());
+    Tell(made, ListedName(name, true));
     return Relist::Focused;
 }
 
-Relist RenameSelected(const std::string& directory, const std::string& entry) {
+Relist RenameSelected(const std::string& directory, const std::string& entry, std::string* made) {
+    Tell(made, "");
     if (!MayActOn(entry))
         return Relist::Nothing;
     std::string old = EntryName(entry);
@@ -95,6 +116,7 @@ Relist RenameSelected(const std::string& directory, const std::string& entry) {
         // is flushed.
         if (FlushRenameOf(to.c_str()) != 0)
             ShowUnconfirmed(to, "renamed", errno);
+        Tell(made, ListedName(name, IsDirectoryEntry(entry)));
         return Relist::Focused;
     }
     if (errno == EEXIST || errno == ENOTEMPTY)

@@ -45,15 +45,17 @@ Surface Keep(const Surface& rendered, int width, int height) {
 // like a kept row, until ClearRowCache.
 std::string LastFitKey, LastFitShown;
 
-std::string Fitted(TTF_Font* font, const char* text, int width, Cut cut) {
+std::string Fitted(TTF_Font* font, const char* text, const char* tail, int width, Cut cut) {
     std::string key;
     AppendBytes(key, font);
     AppendBytes(key, width);
     AppendBytes(key, cut);
     key.append(text);
+    key.push_back('\0');
+    key.append(tail);
     if (key != LastFitKey) {
-        LastFitShown =
-            cut == Cut::KeepEnds ? FitName(font, text, width) : FitTitle(font, text, "", width);
+        LastFitShown = cut == Cut::KeepEnds ? FitName(font, std::string(text) + tail, width)
+                                            : FitTitle(font, text, tail, width);
         LastFitKey = std::move(key);
     }
     return LastFitShown;
@@ -70,8 +72,8 @@ void DropLeastRecent() {
 } // namespace
 
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y,
-                int width, int height, Cut cut) {
-    if (!*text || width <= 0 || height <= 0)
+                int width, int height, Cut cut, const char* tail) {
+    if ((!*text && !*tail) || width <= 0 || height <= 0)
         return;
     // One key buffer for every lookup: a hit allocates nothing.
     static std::string key;
@@ -83,12 +85,15 @@ void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, in
     AppendBytes(key, height);
     AppendBytes(key, cut);
     key.append(text);
+    key.push_back('\0');
+    key.append(tail);
 
     auto found = Rows.find(key);
     if (found == Rows.end()) {
-        Surface rendered = RenderShaded(font, text, fg, bg);
+        Surface rendered =
+            RenderShaded(font, *tail ? (std::string(text) + tail).c_str() : text, fg, bg);
         if (cut != Cut::Right && rendered && rendered->w > width)
-            rendered = RenderShaded(font, Fitted(font, text, width, cut).c_str(), fg, bg);
+            rendered = RenderShaded(font, Fitted(font, text, tail, width, cut).c_str(), fg, bg);
         Surface kept = Keep(rendered, width, height);
         if (static_cast<int>(Rows.size()) >= RowCacheSize)
             DropLeastRecent();

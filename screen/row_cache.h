@@ -17,10 +17,11 @@ constexpr int RowCacheSize = 128;
 enum class Cut { Right, KeepEnds, KeepEnd };
 
 // Draws exactly what BlitText(RenderShaded(font, shown, fg, bg), x, y, width,
-// height) draws, where shown is the text cut as asked, rendering it only when
-// it is not kept. A text is measured only when its rendering is too wide.
+// height) draws, where shown is the text and its tail, cut as asked, rendering
+// it only when it is not kept. A text is measured only when its rendering is
+// too wide. A cut to the end (KeepEnd) keeps the tail whole.
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y,
-                int width, int height, Cut cut = Cut::Right);
+                int width, int height, Cut cut = Cut::Right, const char* tail = "");
 
 // The whole text, as BlitText(RenderShaded(font, text, fg, bg), x, y).
 void DrawShaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg, int x, int y);

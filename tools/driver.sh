@@ -255,26 +255,42 @@ driver_find_line() {
     [ -n "$driver_line" ] && driver_seen=$driver_line
 }
 
-# move_to ENTRY DIR: in a pane freshly listing DIR (cursor on the first row),
-# presses Down until ENTRY (with its slash if a directory) is selected.
+# driver_index_of ENTRY DIR: the index of ENTRY in DIR's listing, or nothing.
+driver_index_of() {
+    list_entries "$2" | TEXT=$1 awk '$0 == ENVIRON["TEXT"] { print NR - 1; exit }'
+}
+
+# move_to ENTRY DIR [FROM]: in a pane listing DIR with the cursor on FROM
+# (by default on the first row, as in a pane freshly entered), presses Down
+# or Up until ENTRY (with its slash if a directory) is selected.
 move_to() {
-    driver_index=$(list_entries "$2" | TEXT=$1 awk '$0 == ENVIRON["TEXT"] { print NR - 1; exit }')
+    driver_index=$(driver_index_of "$1" "$2")
     [ -n "$driver_index" ] || fail "no entry \"$1\" in $2"
-    while [ "$driver_index" -gt 0 ]; do
+    driver_at=0
+    if [ -n "${3:-}" ]; then
+        driver_at=$(driver_index_of "$3" "$2")
+        [ -n "$driver_at" ] || fail "no entry \"$3\" in $2"
+    fi
+    while [ "$driver_index" -gt "$driver_at" ]; do
         press Down
         driver_index=$((driver_index - 1))
     done
+    while [ "$driver_index" -lt "$driver_at" ]; do
+        press Up
+        driver_index=$((driver_index + 1))
+    done
 }
 
-# enter NAME DIR: in a pane freshly listing DIR, selects directory NAME,
-# presses A and waits for "chdir: DIR/NAME".
+# enter NAME DIR [FROM]: in a pane listing DIR with the cursor on FROM (as
+# move_to), selects directory NAME, presses A and waits for "chdir: DIR/NAME".
 enter() {
-    move_to "$1/" "$2"
+    move_to "$1/" "$2" "${3:-}"
     press A
     wait_for_line "chdir: ${2%/}/$1"
 }
 
-# go_up DIR: in a pane showing DIR, presses B and waits for "chdir: PARENT".
+# go_up DIR: in a pane showing DIR, presses B and waits for "chdir: PARENT";
+# the cursor is then on DIR's own entry.
 go_up() {
     press B
     wait_for_line "chdir: $(dirname "$1")"
@@ -284,8 +300,10 @@ go_up() {
 # going up and entering directories. Both are absolute paths without links.
 open_path() {
     driver_from=$1
+    driver_on=""
     until is_under "$2" "$driver_from"; do
         go_up "$driver_from"
+        driver_on=$(basename "$driver_from")/
         driver_from=$(dirname "$driver_from")
     done
     driver_rest=${2%/}/
@@ -293,7 +311,8 @@ open_path() {
     while [ -n "$driver_rest" ]; do
         driver_name=${driver_rest%%/*}
         driver_rest=${driver_rest#*/}
-        enter "$driver_name" "$driver_from"
+        enter "$driver_name" "$driver_from" "$driver_on"
+        driver_on=""
         driver_from=${driver_from%/}/$driver_name
     done
 }
@@ -340,14 +359,37 @@ window_picture() {
 }
 
 # copy_ended: the window shows no popup border (100, 100, 255, as the 16-bit
-# screen keeps it) at (60, 80), the top left corner of the "Copying" popup:
+# screen keeps it) at (41, 120), on the left border of the "Copying" popup:
 # the copy has ended and the browser has drawn its panes again. A press while
 # a copy runs is the copy's (B stops it), and after it travok waits for the
 # buttons to be let go, so the next press waits for this.
 copy_ended() {
     screenshot "$SCRATCH/copy-ended.png"
-    convert "$SCRATCH/copy-ended.png" -format "%[fx:int(255*p{60,80}.r)] %[fx:int(255*p{60,80}.g)] %[fx:int(255*p{60,80}.b)]" \
+    convert "$SCRATCH/copy-ended.png" -format "%[fx:int(255*p{41,120}.r)] %[fx:int(255*p{41,120}.g)] %[fx:int(255*p{41,120}.b)]" \
         info: | awk '{ exit ($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'
+}
+
+# The point size travok runs with (its -s option), for the checks of its texts.
+DRIVER_FONT_SIZE=${DRIVER_FONT_SIZE:-10}
+
+# help_text_picture TEXT FILE: TEXT as the help bar draws it, in the small
+# font, into the PNG FILE.
+help_text_picture() {
+    "$TRAVOK_PICTURE_TOOL" --text "$TRAVOK_FONT" $((DRIVER_FONT_SIZE - 2)) "$1" "$2" ||
+        fail "cannot render \"$1\" with $TRAVOK_PICTURE_TOOL"
+}
+
+# help_bar_shows TEXT [PIXELS]: the help bar's row begins with TEXT, or with
+# its first PIXELS columns (for the start of a text whose end varies), up to
+# the rounding of the 16-bit screen.
+help_bar_shows() {
+    help_text_picture "$1" "$SCRATCH/help-text.png"
+    driver_w=${2:-$(identify -format %w "$SCRATCH/help-text.png")}
+    driver_h=$(identify -format %h "$SCRATCH/help-text.png")
+    convert "$SCRATCH/help-text.png" -crop "${driver_w}x${driver_h}+0+0" +repage \
+        "$SCRATCH/help-want.png" || return 1
+    window_picture "$SCRATCH/help-row.png" "${driver_w}x${driver_h}+2+230" 2>/dev/null &&
+        compare -metric AE -fuzz 5% "$SCRATCH/help-row.png" "$SCRATCH/help-want.png" null: 2>/dev/null
 }
 
 # wait_exit [SECONDS]: waits for the program to end and sets STATUS; fails

@@ -7,6 +7,10 @@
 //                                       scripts that type on the keyboard
 //   keyboard_pictures --buttons         prints each button's key by its X name,
 //                                       for scripts that press the buttons
+//   keyboard_pictures --text FONT POINTS TEXT FILE
+//                                       writes TEXT as the help bar draws it
+//                                       (black on white) into the PNG FILE, for
+//                                       scripts that look for it on the screen
 //
 // A layer's background is the 150 x 150 keyboard area with its nine cells
 // centred on the highlight grid: the highlight of cell (c, r) is a 64 x 64
@@ -27,6 +31,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -298,7 +303,8 @@ bool ReadPng(const std::string& path, Picture& p) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: keyboard_pictures [--check] FONT DIR | --chords | --buttons\n");
+    fprintf(stderr, "usage: keyboard_pictures [--check] FONT DIR | --chords | --buttons | --text "
+                    "FONT POINTS TEXT FILE\n");
     return 2;
 }
 
@@ -374,9 +380,41 @@ bool PrintButtons() {
     return true;
 }
 
+// Writes the text rendered shaded, black on white, as a PNG.
+int WriteText(const char* fontPath, int points, const char* text, const std::string& path) {
+    if (TTF_Init() != 0) {
+        fprintf(stderr, "TTF_Init: %s\n", TTF_GetError());
+        return 1;
+    }
+    int status = 1;
+    {
+        Font font(TTF_OpenFont(fontPath, points));
+        SDL_Surface* s =
+            font ? TTF_RenderUTF8_Shaded(font.get(), text, {0, 0, 0, 0}, {255, 255, 255, 0})
+                 : nullptr;
+        if (s) {
+            Picture p = {s->w, s->h, std::vector<uint8_t>(s->w * s->h * 3)};
+            const Uint8* pixels = static_cast<const Uint8*>(s->pixels);
+            for (int y = 0; y < s->h; y++)
+                for (int x = 0; x < s->w; x++) {
+                    uint8_t* rgb = &p.rgb[(y * s->w + x) * 3];
+                    SDL_GetRGB(pixels[y * s->pitch + x], s->format, &rgb[0], &rgb[1], &rgb[2]);
+                }
+            SDL_FreeSurface(s);
+            status = WritePng(path, p) ? 0 : 1;
+        } else {
+            fprintf(stderr, "cannot render \"%s\" in %s\n", text, fontPath);
+        }
+    }
+    TTF_Quit();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && strcmp(argv[1], "--text") == 0)
+        return WriteText(argv[2], atoi(argv[3]), argv[4], argv[5]);
     if (argc == 2 && strcmp(argv[1], "--buttons") == 0)
         return PrintButtons() ? 0 : 1;
     if (argc == 2 && strcmp(argv[1], "--chords") == 0) {

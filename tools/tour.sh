@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up marks select jump launch file_info disk_info mkdir rename copy move delete quit"
+steps="start demo down enter up marks select jump menu launch file_info disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -26,7 +26,7 @@ make_demo() {
         Music/01-intro.ogg Music/02-harbour-lights.ogg Music/03-night-train.ogg \
         Pictures/beach.jpg Pictures/birthday.png \
         games/ roms/ \
-        backup.sh notes.txt readme.md todo.txt
+        backup.sh notes.txt readme.md todo.txt .DS_Store ._notes.txt
     # A folder of games, more than a pane's rows, many of their names too long for it.
     (
         cd "$demo/roms" &&
@@ -54,10 +54,21 @@ make_demo() {
     # A song with a size and a date worth showing in the File Info popup.
     truncate -s 4404019 "$demo/Music/02-harbour-lights.ogg"
     touch -d '2024-03-09 14:27:00 UTC' "$demo/Music/02-harbour-lights.ogg"
-    # Large enough for the copy's progress popup to be caught on screen; sparse,
-    # so it takes no room of its own.
+    # A sparse file, to be copied and deleted again; it takes no room of its own.
     truncate -s 512M "$demo/holiday.mp4"
+    # Photos enough for the Copying popup to be caught on screen part-way,
+    # with the time left, on the slow writer below.
+    for i in $(seq 101 130); do
+        head -c 1048576 /dev/urandom >"$demo/Pictures/IMG_20240612_$i.jpg"
+    done
 }
+
+# Writes into games/, where the tour copies, wait as on a slow card, when the
+# build has the slow writer of the end-to-end tests.
+slow_writes=${TRAVOK_SLOW_WRITES:-$build/tests/libslow_writes.so}
+if [ -f "$slow_writes" ]; then
+    DRIVER_RUN_AS="env LD_PRELOAD=$slow_writes SLOW_WRITES_UNDER=$demo/games SLOW_WRITES_MS=100"
+fi
 
 shot_count=0
 # shot NAME: saves the window as the next NN-NAME.png.
@@ -68,8 +79,10 @@ shot() {
     echo "tour: saved $shot_file"
 }
 
-# Both panes start in the bundle, travok's own folder.
+# Both panes start in the bundle, travok's own folder, as on a first start:
+# without the state file that an earlier run left there.
 step_start() {
+    rm -f "$TRAVOK_BUNDLE/travok.state"
     start_travok "$TRAVOK_BUNDLE"
     wait_for_line "path: $TRAVOK_BUNDLE"
     shot start
@@ -124,7 +137,7 @@ step_marks() {
     for pane in Left Right; do
         press "$pane"
         go_up "$demo"
-        enter "$(basename "$demo")" "$(dirname "$demo")"
+        enter "$(basename "$demo")" "$(dirname "$demo")" "$(basename "$demo")/"
     done
     press Left
 }
@@ -152,10 +165,35 @@ step_jump() {
     go_up "$demo/roms"
 }
 
+# Select with Left opens the menu of the card's chores. With notes.txt marked
+# and selected it offers to mark every .txt file; the title counts the mark.
+# B closes it, and the menu's "Clear marks" takes the mark away again; the
+# cursor goes back to roms/, where the jump left it.
+step_menu() {
+    move_to notes.txt "$demo" roms/ # going up placed the folder left
+    press Start
+    press Up
+    key_down Select
+    press Left
+    key_up Select
+    press Down
+    press Down
+    shot menu
+    press B
+    key_down Select
+    press Left
+    key_up Select
+    press Down
+    press Down
+    press Down
+    press A
+    move_to roms/ "$demo" notes.txt # where the launch begins
+}
+
 # Select with A asks before it runs the selected entry through the shell;
 # B declines, and the browser goes on.
 step_launch() {
-    move_to backup.sh "$demo"
+    move_to backup.sh "$demo" roms/ # going up placed the folder left
     key_down Select
     press A
     key_up Select
@@ -219,7 +257,7 @@ step_mkdir() {
 # Select+X opens "rename" with the entry's name; three backspaces (X with no
 # direction held) and "md" make notes.txt notes.md.
 step_rename() {
-    move_to notes.txt "$demo"
+    move_to notes.txt "$demo" Saves/ # the new directory is placed
     press_with_select X
     wait_for_keyboard
     shot rename
@@ -232,25 +270,33 @@ step_rename() {
     shot renamed
 }
 
-# Y copies the selected file into the other pane's directory behind the
+# Y copies the selected tree into the other pane's directory behind the
 # "Copying" popup; travok is stopped for a moment during the copy so that the
-# screenshot catches the bar part-way.
+# screenshot catches the whole job part-way, with the time left. Then a file
+# is copied, for the delete to come.
 step_copy() {
     # The right pane's listing is older than the directories made since:
     # list the demo folder afresh on the way to games/.
     press Right
     go_up "$demo"
-    enter "$(basename "$demo")" "$(dirname "$demo")"
+    enter "$(basename "$demo")" "$(dirname "$demo")" "$(basename "$demo")/"
     enter games "$demo"
     press Left
+    hold Up 1
+    move_to Pictures/ "$demo"
+    press Y
+    wait_for_line "copy: Pictures/ from $demo to $demo/games"
+    sleep 2.5
+    kill -STOP "$(cat "$SCRATCH/pid")"
+    shot copy
+    kill -CONT "$(cat "$SCRATCH/pid")"
+    poll_until 60 diff -r "$demo/Pictures" "$demo/games/Pictures" ||
+        fail "Pictures/ was not copied"
+    poll_until 10 copy_ended || fail "the copy of Pictures/ did not end"
     hold Up 1
     move_to holiday.mp4 "$demo"
     press Y
     wait_for_line "copy: holiday.mp4 from $demo to $demo/games"
-    sleep 0.15
-    kill -STOP "$(cat "$SCRATCH/pid")"
-    shot copy
-    kill -CONT "$(cat "$SCRATCH/pid")"
     poll_until 30 copied "$demo/holiday.mp4" "$demo/games/holiday.mp4" ||
         fail "holiday.mp4 was not copied"
     poll_until 10 copy_ended || fail "the copy of holiday.mp4 did not end"
@@ -272,7 +318,7 @@ step_move() {
 # Select with B asks before it deletes; Right chooses Ok, A deletes.
 step_delete() {
     press Right
-    move_to holiday.mp4 "$demo/games"
+    move_to holiday.mp4 "$demo/games" notes.md # the entry moved in is placed
     press_with_select B
     press Right
     shot delete

@@ -185,7 +185,8 @@ TEST_F(BrowserTest, MarksGoWhenThePaneIsListedAgain) {
     dir.File("file");
     Open();
     auto markBoth = [&] {
-        Frames(KeyScript().Idle().Press({Down}).Press({Start}).Press({Start}).Press({Up}));
+        Frames(
+            KeyScript().Press({Up}).Idle().Press({Down}).Press({Start}).Press({Start}).Press({Up}));
         ASSERT_EQ(MarkedNames(left()), (std::vector<std::string>{"sub/", "file"}));
     };
     markBoth();
@@ -270,12 +271,17 @@ TEST_F(BrowserTest, AEntersTheSelectedDirectoryAndBGoesUp) {
     EXPECT_EQ(right().path, dir.Path());
     EXPECT_NE(output.find("chdir: " + dir / "sub" + "\n"), std::string::npos) << output;
 
-    // A on "../" goes up like B; going up puts the cursor on the first row.
+    // A on "../" goes up like B; going up places the directory just left.
     Frames(KeyScript().Press({A}));
     EXPECT_EQ(left().path, dir.Path());
-    Frames(KeyScript().Press({Down}).Press({A}).Press({B}));
-    EXPECT_EQ(left().path, dir.Path());
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "sub/");
+    Frames(KeyScript().Press({A}).Press({Down}).Press({A}));
+    EXPECT_EQ(left().path, dir / "sub/inner");
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(left().path, dir / "sub");
+    EXPECT_EQ(SelectedName(left()), "inner/");
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(SelectedName(left()), "sub/");
 }
 
 TEST_F(BrowserTest, AOnAFileOrALinkToADirectoryDoesNothing) {
@@ -299,8 +305,87 @@ TEST_F(BrowserTest, BInTheRootStaysInTheRoot) {
     RefreshPane(left());
     Frames(KeyScript().Press({Down}).Press({B}));
     EXPECT_EQ(left().path, "/");
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(left().cursorRow, 1); // the cursor stays
     EXPECT_NE(output.find("chdir: /\n"), std::string::npos);
+}
+
+// Going up from deep in a long folder places the folder left even where the
+// window must move to show it; the other pane is left alone.
+TEST_F(BrowserTest, BPlacesTheFolderLeftInALongList) {
+    for (int i = 0; i < 40; i++)
+        dir.Dir("d" + std::to_string(100 + i));
+    Open();
+    ASSERT_LE(VisibleRows + 1, 30);
+    left().path = dir / "d110";
+    ASSERT_EQ(RefreshPane(left()), 1);
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(left().path, dir.Path());
+    EXPECT_EQ(SelectedName(left()), "d110/");
+    EXPECT_EQ(left().cursorRow, 0); // on the window's top row: 41 entries
+    left().path = dir / "d139";
+    ASSERT_EQ(RefreshPane(left()), 1);
+    Frames(KeyScript().Press({B}));
+    EXPECT_EQ(SelectedName(left()), "d139/");
+    EXPECT_EQ(left().topIndex, 41 - (VisibleRows + 1)); // the window stays full
+    EXPECT_EQ(SelectedName(right()), "../");
+}
+
+// The start with a saved state: each pane in its folder with its entry, the
+// focus where it was; what cannot be had falls back to the start as ever.
+TEST_F(BrowserTest, StartsWhereTheSavedStateLeftThePanes) {
+    dir.Dir("two\nlines\xff");
+    dir.File("two\nlines\xff/x");
+    dir.File("two\nlines\xff/y");
+    dir.Dir("other");
+    dir.File("other/z");
+    char cwd[PathMax];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    struct Case {
+        const char* what;
+        PaneState panes[2];
+        int focus;
+        std::string paths[2], selected[2];
+    } cases[] = {
+        {"both kept",
+         {{dir / "two\nlines\xff", "y"}, {dir / "other", "z"}},
+         1,
+         {dir / "two\nlines\xff", dir / "other"},
+         {"y", "z"}},
+        {"the entry gone, the folder a link's way",
+         {{dir / "other/../other", "gone"}, {dir / "other", "z"}},
+         0,
+         {dir / "other", dir / "other"},
+         {"../", "z"}},
+        {"a folder gone, one not absolute, none",
+         {{dir / "nowhere", "x"}, {"other", "z"}},
+         1,
+         {cwd, cwd},
+         {"../", "../"}},
+        {"a file for a folder", {{dir / "other/z", ""}, {"", ""}}, 0, {cwd, cwd}, {"../", "../"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SavedState saved;
+        saved.panes[0] = c.panes[0];
+        saved.panes[1] = c.panes[1];
+        saved.focusedPane = c.focus;
+        StdoutCapture out;
+        browser = Browser();
+        StartBrowser(browser, &saved);
+        std::string expected = "path: " + std::string(cwd) + "\n";
+        for (int i = 0; i < 2; i++) {
+            EXPECT_EQ(browser.panes[i].path, c.paths[i]);
+            EXPECT_EQ(SelectedName(browser.panes[i]), c.selected[i]);
+            if (c.paths[i] != cwd)
+                expected += "chdir: " + c.paths[i] + "\n";
+        }
+        EXPECT_EQ(browser.focusedPane, c.focus);
+        EXPECT_EQ(out.Text(), expected);
+        SavedState now = StateOf(browser);
+        EXPECT_EQ(now.focusedPane, c.focus);
+        EXPECT_EQ(now.panes[0].directory, c.paths[0]);
+        EXPECT_EQ(now.panes[1].entry, c.selected[1]);
+    }
 }
 
 TEST_F(BrowserTest, APaneWithNoEntriesSelectsNothing) {

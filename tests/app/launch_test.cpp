@@ -275,6 +275,14 @@ TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectory) {
     EXPECT_EQ(ending.output, "execute: " + right + "/show\nsync disc\nran\n" + right + "\n");
     EXPECT_TRUE(Exists(right + "/marker"));
     EXPECT_FALSE(Exists(left + "/marker"));
+    // The state was saved before the launch: both panes and the focus.
+    SavedState saved;
+    ASSERT_TRUE(ReadState(StateFolder(), saved));
+    EXPECT_EQ(saved.panes[0].directory, left);
+    EXPECT_EQ(saved.panes[0].entry, "../");
+    EXPECT_EQ(saved.panes[1].directory, right);
+    EXPECT_EQ(saved.panes[1].entry, "show");
+    EXPECT_EQ(saved.focusedPane, 1);
 }
 
 TEST_F(LaunchTest, RunsExactlyTheNamedFileWhateverItsPathHolds) {

@@ -47,8 +47,8 @@ poll_until 10 test -f "$right/notes.txt" || fail "notes.txt was not moved"
 [ -e "$left/notes.txt" ] && fail "notes.txt is still in $left"
 [ "$(cat "$right/notes.txt")" = shopping ] || fail "notes.txt changed on the way"
 
-# Both panes were refreshed by the move: the cursor is on the first row.
-move_to trash/ "$left"
+# The moved entry was the last one: the cursor is on the new last, big.bin.
+move_to trash/ "$left" big.bin
 press_with_select B
 press Right
 press A

@@ -34,7 +34,7 @@ poll_until 60 copy_ended || fail "the copy of photos/ did not end"
 
 # A power cut halfway through the copy of big.bin: its working entry and
 # the journal's record of it stay.
-move_to big.bin "$left"
+move_to big.bin "$left" photos/ # the copy left the cursor on photos/
 press Y
 wait_for_line "copy: big.bin from $left to $right"
 working() {

@@ -23,7 +23,7 @@ move_to "$script" "$work"
 press_with_select A
 press B
 go_up "$work"
-enter "work dir" "$top"
+enter "work dir" "$top" "work dir/"
 move_to "$script" "$work"
 
 press_with_select A

@@ -38,7 +38,7 @@ expect_stdout "font file: $TRAVOK_FONT" "font height = N" "path: $start" "sync d
 # goes on until the quit request.
 start_travok "$start"
 wait_for_line "path: $start"
-move_to keep.txt "$start"
+move_to keep.txt "$start" keep.txt # where the quit before left the cursor
 press_with_select X
 sleep 0.5
 screenshot "$SCRATCH/no-pictures.png"

@@ -155,18 +155,19 @@ TEST_F(CommandsTest, CopyRefreshesTheTargetPaneOnly) {
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(right()), "file"); // the copy is placed
     EXPECT_EQ(SelectedName(left()), "file");
     EXPECT_TRUE(redrawn);
     // The redraw at the end of the frame took the "Copying" popup away.
     EXPECT_FALSE(AllPixels(BarX, BarY(), BarWidth, BarHeight, {50, 50, 50, 0}));
 
-    // A failed copy still refreshes the target pane.
+    // A failed copy still refreshes the target pane, whose cursor stays:
+    // the entry in the way is not placed.
     Pick(right(), "x");
     out = Frame({{Y}});
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/file already exists")}));
     EXPECT_EQ(output, "copy: file from " + Left() + " to " + Right() + "\n");
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(right()), "x");
     EXPECT_EQ(SelectedName(left()), "file");
 }
 
@@ -200,7 +201,7 @@ TEST_F(CommandsTest, DeletePrintsAndRefreshesAfterAFailureToo) {
     Outcome out = Frame(DeleteConfirmed);
     EXPECT_TRUE(ShowedMessages(out, {WithPath("can't find " + Left() + "/q")}));
     EXPECT_EQ(output, "delete: q\n");
-    EXPECT_EQ(left().cursorRow, 0);
+    EXPECT_EQ(left().cursorRow, 1); // on the last entry, none having followed q
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "p"}));
 }
 
@@ -216,16 +217,16 @@ TEST_F(CommandsTest, MoveRefreshesBothPanes) {
     EXPECT_EQ(ReadFile(Right() + "/file"), "data");
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "a"}));
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "file", "x"}));
-    EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "a"); // the last entry: none followed "file"
+    EXPECT_EQ(SelectedName(right()), "file");
 
     dir.File("left/x", "mine");
     Pick(left(), "x");
     Pick(right(), "x");
     out = Frame({{X}});
     EXPECT_TRUE(ShowedMessages(out, {WithPath(Right() + "/x already exists")}));
-    EXPECT_EQ(left().cursorRow, 0);
-    EXPECT_EQ(right().cursorRow, 0);
+    EXPECT_EQ(SelectedName(left()), "x");
+    EXPECT_EQ(SelectedName(right()), "x");
     EXPECT_EQ(ReadFile(Left() + "/x"), "mine");
 }
 
@@ -245,6 +246,9 @@ TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
     EXPECT_EQ(left().markCount, 0);
     EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
     EXPECT_TRUE(redrawn);
+    // The first in the batch's order is placed; the focused pane's cursor stays.
+    EXPECT_EQ(SelectedName(right()), "sub/");
+    EXPECT_EQ(SelectedName(left()), "b");
 
     Mark(left(), {"d", "b"});
     out = Frame({{X}});
@@ -254,6 +258,68 @@ TEST_F(CommandsTest, MarkedEntriesAreCopiedAndMovedInThePanesOrder) {
     EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "sub/", "a", "b", "c", "d"}));
     EXPECT_EQ(ReadFile(Right() + "/d"), "d");
     EXPECT_EQ(left().markCount, 0);
+    EXPECT_EQ(SelectedName(right()), "b");
+    EXPECT_EQ(SelectedName(left()), "c"); // was on c, which stayed
+
+    // With the cursor on a moved entry, it goes to the one that followed it.
+    dir.File("left/bb");
+    Mark(left(), {"bb"});
+    PlaceEntry(left(), 3);
+    ASSERT_EQ(SelectedName(left()), "bb");
+    Frame({{X}});
+    EXPECT_EQ(SelectedName(left()), "c");
+    EXPECT_EQ(SelectedName(right()), "bb");
+}
+
+// After a delete the cursor is on the entry that followed the one it was
+// on, or on the last entry; the window moves only as far as it must to show
+// it and to stay full.
+TEST_F(CommandsTest, ADeleteLeavesTheCursorOnWhatFollowed) {
+    const int count = 40; // f100 to f139, after "../"
+    const int rows = VisibleRows + 1;
+    ASSERT_LT(rows + 4, count);
+    struct Case {
+        const char* what;
+        int top, row;                   // where the cursor is
+        std::vector<std::string> marks; // none: the selected entry
+        std::string selected;           // after the delete
+        int afterTop, afterRow;
+        const char* added = nullptr; // made by someone else meanwhile
+    } cases[] = {
+        {"in the middle", 10, 5, {}, "f115", 10, 5},
+        {"the last", count + 1 - rows, rows - 1, {}, "f138", count - rows, rows - 1},
+        {"on the top row of the last window",
+         count + 1 - rows,
+         0,
+         {},
+         "f" + std::to_string(100 + count - rows + 1),
+         count - rows,
+         1},
+        {"marks before and at the cursor", 0, 3, {"f100", "f102", "f103"}, "f104", 0, 2},
+        {"marks elsewhere", 0, 3, {"f100", "f105"}, "f102", 0, 2},
+        // Not what followed: f1025 sorts between f102 and f103.
+        {"an entry added meanwhile", 0, 3, {}, "f103", 0, 4, "f1025"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir pane;
+        for (int i = 0; i < count; i++)
+            pane.File("f" + std::to_string(100 + i));
+        Show(left(), pane.Path());
+        if (!c.marks.empty())
+            Mark(left(), c.marks);
+        left().topIndex = c.top;
+        left().cursorRow = c.row;
+        if (c.added)
+            pane.File(c.added);
+        Outcome out = Frame(DeleteConfirmed);
+        EXPECT_EQ(NamesOf(left().entries).size(),
+                  static_cast<size_t>(count + 1 - std::max<size_t>(c.marks.size(), 1) +
+                                      (c.added ? 1 : 0)));
+        EXPECT_EQ(SelectedName(left()), c.selected);
+        EXPECT_EQ(left().topIndex, c.afterTop);
+        EXPECT_EQ(left().cursorRow, c.afterRow);
+    }
 }
 
 TEST_F(CommandsTest, DeleteAsksOnceForAllTheMarkedEntries) {

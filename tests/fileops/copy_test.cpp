@@ -1,5 +1,6 @@
 #include "fileops/copy.h"
 
+#include "dialogs/help.h"
 #include "engine/remove.h"
 #include "fileops/progress.h"
 #include "fs/kernel.h"
@@ -86,27 +87,26 @@ mode_t ModeOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST(CopyFile, DrawsTheSegmentsEachSizeEarns) {
-    struct Case {
-        size_t size;
-        int segments;
-    } cases[] = {
-        {0, 0}, {1, 20}, {19, 20}, {20, 19}, {21, 20}, {2000, 19}, {2001, 20}, {BlockSize, 20},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.size << " bytes");
+// A file's copy ends on the picture of the whole job: the bar full, whatever
+// the size, and the file counted with its bytes.
+TEST(CopyFile, EndsWithTheWholeJobShown) {
+    for (size_t size : {size_t{0}, size_t{1}, size_t{2001}, BlockSize}) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
         ScratchDir dir;
-        std::string bytes = Pattern(c.size);
+        std::string bytes = Pattern(size);
         dir.File("source.bin", bytes);
-        ClearScreen(Black);
+        PaintPattern();
         Outcome out = RunRecorded([&] { return CopyFile(dir / "copy.bin", dir / "source.bin"); });
+        std::vector<Uint8> shown = ScreenBytes();
         EXPECT_EQ(out.result, 1);
         EXPECT_TRUE(ShowedMessages(out, {}));
         EXPECT_EQ(ReadFile(dir / "copy.bin"), bytes);
-        EXPECT_EQ(Segments(), c.segments);
-        // The popup stays: its frame at (60, 80) and the file's name in it.
-        EXPECT_EQ(PixelAt(60, 80), OnScreen({100, 100, 255, 0}));
-        EXPECT_TRUE(AnyInk(70, LineHeight + 95, 60, LineHeight, {230, 230, 230, 0}));
+        EXPECT_EQ(Segments(), 20);
+        // The popup stays; the help row is the browser's again.
+        std::string sized = DiskSize(size);
+        PaintPattern();
+        DrawCopyingPopup("source.bin", SegmentCount, {"1 of 1  " + sized + " of " + sized});
+        EXPECT_TRUE(ScreenBytes() == shown);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(CopyFile, DrawsTheSegmentsEachSizeEarns) {
 // as they are earned, and none before the first block is written.
 TEST(CopyFile, ShowsTheSegmentsOfABigFileAsEachBlockEarnsThem) {
     ScratchDir dir;
-    std::string bytes = Pattern(2 * BlockSize + 1); // step 104857: 10 segments a block
+    std::string bytes = Pattern(2 * BlockSize + 1); // 9.99 segments a block
     dir.File("big", bytes);
     struct Seen {
         size_t copied;
@@ -139,7 +139,7 @@ TEST(CopyFile, ShowsTheSegmentsOfABigFileAsEachBlockEarnsThem) {
     EXPECT_EQ(ReadFile(dir / "copy"), bytes);
     ASSERT_FALSE(seen.empty());
     for (const Seen& s : seen) {
-        int expected = s.copied < BlockSize ? 0 : s.copied < 2 * BlockSize ? 10 : 20;
+        int expected = s.copied < BlockSize ? 0 : s.copied < 2 * BlockSize ? 9 : 19;
         EXPECT_EQ(s.segments, expected) << "after " << s.copied << " bytes";
     }
     EXPECT_EQ(Segments(), 20);
@@ -316,20 +316,21 @@ TEST_F(CopyTreeTest, DrawsTheFrameOnceThenUpdatesOnlyWhatChanged) {
     }
     std::vector<Uint8> shown = ScreenBytes();
     EXPECT_EQ(flips, 0);
-    ASSERT_GE(updates.size(), 3u);
-    EXPECT_EQ(updates[0].x, 60);
-    EXPECT_EQ(updates[0].y, 80);
-    EXPECT_EQ(updates[0].w, 200);
-    EXPECT_EQ(updates[0].h, 80);
-    SDL_Rect box = NameBox();
-    for (size_t i = 1; i < updates.size(); i++) {
+    ASSERT_GE(updates.size(), 4u);
+    SDL_Rect box = PopupArea();
+    EXPECT_EQ(updates[0].x, box.x);
+    EXPECT_EQ(updates[0].y, box.y);
+    EXPECT_EQ(updates[0].w, box.w);
+    EXPECT_EQ(updates[0].h, box.h);
+    EXPECT_EQ(updates[1].y, HelpRowOnScreen().y); // "B: stop"
+    for (size_t i = 2; i < updates.size(); i++) {
         const SDL_Rect& u = updates[i];
         EXPECT_TRUE(u.x >= box.x && u.y >= box.y && u.x + u.w <= box.x + box.w &&
                     u.y + u.h <= box.y + box.h)
             << "update " << i;
     }
     PaintPattern();
-    DrawCopyingPopup("z", SegmentCount);
+    DrawCopyingPopup("z", SegmentCount, {"3 of 3  6 of 6"});
     EXPECT_TRUE(ScreenBytes() == shown);
 }
 

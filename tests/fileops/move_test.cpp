@@ -174,7 +174,7 @@ TEST_F(MoveTest, MovesAcrossFileSystemsByCopyingThenRemovingTheSource) {
     EXPECT_EQ(Listed(fs.Path()), (EntryNames{"../", "f"}));
     // The popup ends on the last file, under its own title.
     PaintPattern();
-    DrawCopyingPopup("z", SegmentCount, MovingTitle);
+    DrawCopyingPopup("z", SegmentCount, {"2 of 2  2.1M of 2.1M"}, MovingTitle);
     EXPECT_TRUE(ScreenBytes() == shown);
 }
 

@@ -143,7 +143,7 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     EXPECT_TRUE(IsDirectory(dir / "a/b"));
     EXPECT_EQ(output, "mkdir: a/b in " + dir.Path() + "\n");
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "a/"}));
-    EXPECT_EQ(pane().cursorRow, 0);
+    EXPECT_EQ(SelectedName(pane()), "a/"); // made elsewhere: the cursor stays
 
     output.clear();
     mode_t mask = umask(0);
@@ -154,6 +154,32 @@ TEST_F(NameCommands, MakeDirectoryCreatesTheTypedPathInThePanesDirectory) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0755u);
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "a/", "new dir/"}));
+    EXPECT_EQ(SelectedName(pane()), "new dir/");
+}
+
+// The new directory is placed where the typed name puts it in the pane's
+// own directory, whatever slashes it begins or ends with; one put into
+// another directory leaves the cursor where it was.
+TEST_F(NameCommands, TheNewDirectoryIsPlacedWhenItIsInThePane) {
+    struct Case {
+        const char* typed;
+        const char* selected;
+    } cases[] = {
+        {"/lead", "lead/"},
+        {"trail/", "trail/"},
+        {"../beside", "a/"},
+        {"a/inner", "a/"},
+    };
+    dir.Dir("pane/a");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Open(dir / "pane");
+        PlaceNamed(pane(), "a/");
+        Frame(NameEntry(Y, c.typed));
+        EXPECT_EQ(SelectedName(pane()), c.selected);
+    }
+    EXPECT_TRUE(IsDirectory(dir / "beside"));
+    EXPECT_TRUE(IsDirectory(dir / "pane/a/inner"));
 }
 
 TEST_F(NameCommands, MakeDirectoryReportsWhatItCannotMake) {
@@ -210,6 +236,7 @@ TEST_F(NameCommands, RenameStartsFromTheNameWithoutItsSlash) {
     EXPECT_EQ(output, "rename: docs to docs2\n");
     EXPECT_TRUE(IsDirectory(dir / "docs2"));
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "docs2/"}));
+    EXPECT_EQ(SelectedName(pane()), "docs2/");
 }
 
 TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
@@ -222,7 +249,7 @@ TEST_F(NameCommands, RenameListsTheFocusedPaneAgainOnly) {
     EXPECT_EQ(ReadFile(dir / "c"), "A");
     EXPECT_FALSE(Exists(dir / "a"));
     EXPECT_EQ(NamesOf(pane().entries), (EntryNames{"../", "b", "c"}));
-    EXPECT_EQ(pane().cursorRow, 0);
+    EXPECT_EQ(SelectedName(pane()), "c");
     EXPECT_EQ(NamesOf(browser.panes[1].entries), (EntryNames{"../", "a", "b"}));
 }
 

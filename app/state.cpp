@@ -1,0 +1,155 @@
+#include "app/state.h"
+
+#include "fs/small_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+const char* const StateName = "travok.state";
+
+namespace {
+
+std::string Folder;
+
+constexpr const char* FirstLine = "travok state 1";
+const char* const PaneKeys[2] = {"left", "right"};
+// The hidden entries, shown or hidden.
+const char* const HiddenValues[2] = {"shown", "hidden"};
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+int Digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes of hex (an empty value is allowed), or false when it is not hex.
+bool FromHex(const std::string& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = Digit(hex[i]), low = Digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes += static_cast<char>(high * 16 + low);
+    }
+    return true;
+}
+
+void AddLine(std::string& text, const std::string& key, const std::string& value) {
+    text += key + " " + Hex(value) + "\n";
+}
+
+// The settings of a text, by key. False when a line is cut short or is not
+// a key and a hex value.
+bool ReadLines(const std::string& text, std::map<std::string, std::string>& values) {
+    size_t end = text.find('\n');
+    if (end == std::string::npos || text.compare(0, end, FirstLine) != 0)
+        return false;
+    for (size_t at = end + 1; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        size_t blank = text.find(' ', at);
+        if (blank == at || blank >= end)
+            return false;
+        std::string value;
+        if (!FromHex(text.substr(blank + 1, end - blank - 1), value))
+            return false;
+        values[text.substr(at, blank - at)] = value;
+    }
+    return true;
+}
+
+} // namespace
+
+bool operator==(const PaneState& a, const PaneState& b) {
+    return a.directory == b.directory && a.entry == b.entry;
+}
+
+bool operator==(const SavedState& a, const SavedState& b) {
+    return a.panes[0] == b.panes[0] && a.panes[1] == b.panes[1] && a.focusedPane == b.focusedPane &&
+           a.hideHidden == b.hideHidden;
+}
+
+std::string StateText(const SavedState& state) {
+    std::string text = std::string(FirstLine) + "\n";
+    AddLine(text, "focus", PaneKeys[state.focusedPane == 1]);
+    for (int i = 0; i < 2; i++) {
+        AddLine(text, std::string(PaneKeys[i]) + ".directory", state.panes[i].directory);
+        AddLine(text, std::string(PaneKeys[i]) + ".entry", state.panes[i].entry);
+    }
+    AddLine(text, "hidden", HiddenValues[state.hideHidden]);
+    return text;
+}
+
+bool ParseState(const std::string& text, SavedState& state) {
+    std::map<std::string, std::string> values;
+    if (!ReadLines(text, values))
+        return false;
+    SavedState read;
+    auto focus = values.find("focus");
+    if (focus != values.end()) {
+        if (focus->second != PaneKeys[0] && focus->second != PaneKeys[1])
+            return false;
+        read.focusedPane = focus->second == PaneKeys[1];
+    }
+    auto hidden = values.find("hidden");
+    if (hidden != values.end()) {
+        if (hidden->second != HiddenValues[0] && hidden->second != HiddenValues[1])
+            return false;
+        read.hideHidden = hidden->second == HiddenValues[1];
+    }
+    for (int i = 0; i < 2; i++) {
+        std::string key = PaneKeys[i];
+        read.panes[i].directory = values[key + ".directory"];
+        read.panes[i].entry = values[key + ".entry"];
+    }
+    state = read;
+    return true;
+}
+
+bool ReadState(const std::string& folder, SavedState& state) {
+    if (folder.empty())
+        return false;
+    std::string text;
+    if (ReadSmallFile(folder + "/" + StateName, text) != 0 || text.size() > StateLimit)
+        return false;
+    return ParseState(text, state);
+}
+
+int WriteState(const std::string& folder, const SavedState& state) {
+    if (folder.empty())
+        return ENOENT;
+    return ReplaceSmallFile(folder + "/" + StateName, StateText(state)) == 0 ? 0 : errno;
+}
+
+int SaveState(const SavedState& state) {
+    int error = WriteState(Folder, state);
+    if (error != 0)
+        printf("state not saved: %s\n", strerror(error));
+    return error;
+}
+
+void SetStateFolder(const std::string& folder) {
+    Folder = folder;
+}
+
+const std::string& StateFolder() {
+    return Folder;
+}
