@@ -114,15 +114,16 @@ screen_shot "$work/handheld-after-entry.png" || fail "no picture"
 changed "$work/handheld-start.png" "$work/handheld-after-entry.png" 0 0 320 240 &&
   fail "the text entry left the screen changed"
 
-# The left pane to /src: up twice to /, where "../", app, bin, dev, lib,
-# mnt, proc, root come before src.
-press alt alt
+# The left pane to /src: up twice to /, a page up with Select and L to its
+# first entry wherever going up left the cursor, and down past "../", app,
+# bin, dev, lib, mnt, proc and root.
+press alt alt esc-tab
 screen_wait "chdir: /app" 10 || fail "B did not go up"
 down 8
 press ctrl
 screen_wait "chdir: /src" 10 || fail "the left pane did not enter /src"
 # The right pane to /mnt, the fifth entry after "../".
-press right alt alt
+press right alt alt esc-tab
 down 5
 press ctrl
 screen_wait "chdir: /mnt" 10 || fail "the right pane did not enter /mnt"
