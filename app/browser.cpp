@@ -3,6 +3,7 @@
 #include "app/jump.h"
 #include "app/launch.h"
 #include "app/menu.h"
+#include "dialogs/help.h"
 #include "dialogs/info.h"
 #include "fileops/commands.h"
 #include "input/buttons.h"
@@ -207,7 +208,8 @@ void DrawFrame(Browser& browser, bool changed, bool select) {
     RedrawPending = false;
 
     // In a full drawing the help bar comes last, over the bottom row if that reaches it.
-    bool helpBar = afresh || changed || browser.helpBar.shown != select;
+    bool helpBar =
+        afresh || changed || browser.helpBar.shown != WantedHelp(browser.helpBar, select);
     for (const SDL_Rect& r : updated)
         helpBar =
             helpBar || (browser.helpBar.shown >= 0 && Overlap(r, HelpBarPlace(browser.helpBar)));
@@ -224,6 +226,29 @@ void DrawFrame(Browser& browser, bool changed, bool select) {
             r = OnScreen(r);
         SDL_UpdateRects(Screen, static_cast<int>(updated.size()), updated.data());
     }
+}
+
+// The ending line a command left, taken for the help bar.
+void TakeEnding(HelpBar& bar) {
+    std::string line = TakeEndingLine();
+    if (line.empty())
+        return;
+    bar.ending = RenderShaded(SmallFont, line.c_str(), Black, White);
+    bar.endingAt = ReadClock();
+    if (bar.ending)
+        bar.width = std::max(bar.width, bar.ending->w);
+}
+
+// The ending line shown goes when its time is up or when a button went down
+// in this poll, which still does what it does.
+void EndEnding(HelpBar& bar) {
+    if (!bar.ending)
+        return;
+    bool pressed = false;
+    for (int b = 0; b < ButtonCount; b++)
+        pressed = pressed || JustPressed(static_cast<Button>(b));
+    if (pressed || ReadClock() - bar.endingAt >= EndingLineTime)
+        bar.ending.reset();
 }
 
 // True once IdleAfter has gone by since the latest frame with something to
@@ -283,25 +308,33 @@ void DrawPanes(const Browser& browser) {
         DrawInitialBox(WantedBox(browser), browser.initial);
 }
 
+HelpBarText WantedHelp(const HelpBar& bar, bool selectHeld) {
+    if (selectHeld)
+        return SelectButtons;
+    return bar.ending ? EndingText : BrowserButtons;
+}
+
 void DrawHelpBar(HelpBar& bar, bool selectHeld) {
+    HelpBarText wanted = WantedHelp(bar, selectHeld);
     // Each text is rendered when it is first shown: a start, which shows only
     // the first, does not pay for the glyphs of the second.
-    Surface& text = bar.texts[selectHeld];
-    if (!text) {
-        text = RenderShaded(SmallFont, selectHeld ? SelectHelpText : HelpText, Black, White);
-        if (text)
-            bar.width = std::max(bar.width, text->w);
+    if (wanted != EndingText && !bar.texts[wanted]) {
+        bar.texts[wanted] =
+            RenderShaded(SmallFont, selectHeld ? SelectHelpText : HelpText, Black, White);
+        if (bar.texts[wanted])
+            bar.width = std::max(bar.width, bar.texts[wanted]->w);
     }
-    // In a proportional font the two texts differ in width: clear the wider
-    // one's place first, so no tail of the other is left standing.
+    // In a proportional font the texts differ in width: clear the widest
+    // one's place first, so no tail of another is left standing.
     SDL_Rect place = HelpBarPlace(bar);
     SDL_FillRect(Screen, &place, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
-    BlitText(bar.texts[selectHeld], 2, 230);
-    bar.shown = selectHeld;
+    BlitText(wanted == EndingText ? bar.ending : bar.texts[wanted], HelpX, HelpY);
+    bar.shown = wanted;
 }
 
 SDL_Rect HelpBarPlace(const HelpBar& bar) {
-    return {2, 230, static_cast<Uint16>(bar.width), static_cast<Uint16>(TTF_FontHeight(SmallFont))};
+    return {HelpX, HelpY, static_cast<Uint16>(bar.width),
+            static_cast<Uint16>(TTF_FontHeight(SmallFont))};
 }
 
 void StartBrowser(Browser& browser, const SavedState* saved) {
@@ -336,6 +369,7 @@ void StartBrowser(Browser& browser, const SavedState* saved) {
     }
     browser.focusedPane = saved && saved->focusedPane == 1 ? 1 : 0;
     RedrawPending = true;
+    TakeEndingLine(); // none is this browser's yet
 }
 
 SavedState StateOf(const Browser& browser) {
@@ -350,7 +384,7 @@ SavedState StateOf(const Browser& browser) {
 bool ShowFrame(Browser& browser, bool changed) {
     // The help bar follows Select as it is now, after whatever a command polled.
     bool select = ButtonState.fired[Select];
-    if (!RedrawPending && !changed && browser.helpBar.shown == select)
+    if (!RedrawPending && !changed && browser.helpBar.shown == WantedHelp(browser.helpBar, select))
         return false;
     DrawFrame(browser, changed, select);
     return true;
@@ -367,6 +401,7 @@ FrameResult RunFrame(Browser& browser) {
     std::copy(ButtonState.fired, ButtonState.fired + ButtonCount, fired.begin());
     if (fired[Start] && fired[Select])
         return FrameResult::Quit;
+    EndEnding(browser.helpBar);
 
     // With Select held, Down and Up jump by initial, repeating as they step.
     bool select = fired[Select];
@@ -425,6 +460,7 @@ FrameResult RunFrame(Browser& browser) {
     // A quit request that came while a command ran ends the program now.
     if (QuitRequested())
         return FrameResult::Quit;
+    TakeEnding(browser.helpBar);
     // A command may have drawn and put back a popup, or drawn a progress bar.
     bool drew = ShowFrame(browser, menu || fired[A] || fired[B] || fired[X] || fired[Y]);
     if (drew || AnyButtonDown())

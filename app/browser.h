@@ -8,13 +8,22 @@
 
 #include <string>
 
-// The help bar's two texts, rendered once. The bar is drawn again only in a
-// frame that changed the screen or the Select state; on a battery device the
-// flip of an unchanged screen is what idling costs.
+// What the help bar shows: the browser's buttons, the set with Select held,
+// or the line a command left as it ended.
+enum HelpBarText : int { BrowserButtons = 0, SelectButtons = 1, EndingText = 2 };
+
+// The help bar's two texts, rendered once, and the ending line while it
+// lasts: EndingLineTime after the command left it, or until a button goes
+// down, whichever comes first; Select held shows its set over it meanwhile.
+// The bar is drawn again only in a frame that changed the screen or what
+// the bar shows; on a battery device the flip of an unchanged screen is what
+// idling costs.
 struct HelpBar {
-    Surface texts[2]; // without Select, with Select held
-    int width = 0;    // of the wider text rendered so far
-    int shown = -1;   // the text on the screen: 0, 1, or -1 before the first
+    Surface texts[2];    // without Select, with Select held
+    Surface ending;      // the ending line; null when there is none
+    Uint32 endingAt = 0; // ReadClock as it was taken
+    int width = 0;       // of the widest text rendered so far
+    int shown = -1;      // the HelpBarText on the screen, or -1 before the first
 };
 
 // The browser's state for the whole run: panes[0] is the left pane. L and R
@@ -103,7 +112,10 @@ void ApplyRelist(Browser& browser, Relist relist, const Placing& placing = Placi
 // Clears the screen and draws both panes, with the initial's box if a jump
 // shows one.
 void DrawPanes(const Browser& browser);
+// Draws what the bar shows with Select held or not: the Select set, else the
+// ending line if there is one, else the browser's buttons.
 void DrawHelpBar(HelpBar& bar, bool selectHeld);
+HelpBarText WantedHelp(const HelpBar& bar, bool selectHeld);
 // Where the help bar is drawn (after its first drawing).
 SDL_Rect HelpBarPlace(const HelpBar& bar);
 

@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include "app/pane.h"
+#include "dialogs/help.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
@@ -55,13 +56,6 @@ void DrawItem(const MenuPlace& place, const MenuItem& item, int k, bool selected
     SDL_FillRect(Screen, &box, SDL_MapRGB(Screen->format, paper.r, paper.g, paper.b));
     DrawShaded(MainFont, item.label.c_str(), selected ? White : Black, paper, box.x + 2, box.y,
                box.w - 2, box.h);
-}
-
-// The menu's own buttons in the help bar's row, over the browser's.
-void DrawMenuHelp() {
-    SDL_Rect row = Box(0, 230, ScreenWidth, ScreenHeight - 230);
-    SDL_FillRect(Screen, &row, SDL_MapRGB(Screen->format, Black.r, Black.g, Black.b));
-    BlitText(RenderShaded(SmallFont, MenuHelpText, Black, White), 2, 230);
 }
 
 } // namespace
@@ -127,11 +121,11 @@ int ChooseMenuItem(const std::vector<MenuItem>& items) {
     if (RefuseTooLarge(place.width, place.height))
         return -1;
     Surface saved = SaveScreen();
+    HelpShown help(MenuHelpText); // the menu's own buttons, over the browser's
     DrawPopupFrame(place.x, place.y, place.width, place.height, MenuTitle);
     int selected = 0;
     for (int k = 0; k < static_cast<int>(items.size()); k++)
         DrawItem(place, items[k], k, k == selected);
-    DrawMenuHelp();
     SDL_Flip(Screen);
 
     // Within one poll Down comes before Up, both before B, and B before A.

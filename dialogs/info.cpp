@@ -1,5 +1,6 @@
 #include "dialogs/info.h"
 
+#include "dialogs/help.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
 #include "screen/display.h"
@@ -162,6 +163,7 @@ int ShowFileInfo(int width, int height, const char* path) {
     if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(CloseHelp);
     DrawPopupFrame(-1, -1, width, height, "File Info");
     int fx = CentredX(width), fy = CentredY(height);
     std::string text = FileInfoText(path);
@@ -179,6 +181,7 @@ int ShowDiskInfo(int width, int height, const char* directory) {
     if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(CloseHelp);
     DrawPopupFrame(-1, -1, width, height, "Disk Info");
     int fx = CentredX(width), fy = CentredY(height);
     const char* reading = "Reading...";

@@ -1,5 +1,6 @@
 #include "dialogs/message.h"
 
+#include "dialogs/help.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
@@ -64,6 +65,7 @@ int ShowMessage(int width, int height, const char* title, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(CloseHelp);
     DrawPopupFrame(-1, -1, width, height, title);
     DrawText(TextBox(width, height), text);
     int okWidth = TextWidth(MainFont, OkLabel);
@@ -78,6 +80,7 @@ int AskConfirm(int width, int height, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;
     Surface saved = SaveScreen();
+    HelpShown help(QuestionHelp);
     DrawPopupFrame(-1, -1, width, height, "Confirm");
     DrawText(TextBox(width, height), text);
     Choice selected = Cancel;

@@ -1,10 +1,13 @@
 #include "fileops/batch.h"
 
+#include "dialogs/help.h"
 #include "engine/batch.h"
 #include "engine/plan.h"
 #include "fileops/delete.h"
 #include "fileops/move.h"
 #include "fileops/report.h"
+#include "input/buttons.h"
+#include "screen/format.h"
 
 #include <cstdio>
 
@@ -60,5 +63,26 @@ int RunBatch(Batch& batch, const std::vector<std::string>& names) {
     }
     if (batch.operation != BatchOperation::Delete)
         EndCopying(batch.shown);
+    if (done == static_cast<int>(names.size()) && !batch.shown.stoppedByB && !QuitRequested())
+        LeaveEndingLine(EndingLine(batch, done, ReadClock()));
     return done;
+}
+
+std::string EndingLine(const Batch& batch, int done, Uint32 now) {
+    std::string entries = done == 1 ? "1 entry" : Format(TextBufferSize, "%d entries", done);
+    const char* verb = "copied";
+    switch (batch.operation) {
+    case BatchOperation::Delete:
+        return "deleted " + entries;
+    case BatchOperation::Move:
+        if (!batch.shown.copied)
+            return "moved " + entries;
+        verb = "moved";
+        break;
+    case BatchOperation::Copy:
+        break;
+    }
+    Uint32 seconds = (now - batch.began + 500) / 1000;
+    return Format(TextBufferSize, "%s %s, %s in %s", verb, entries.c_str(),
+                  DiskSize(batch.shown.popup.job.bytesDone).c_str(), ClockText(seconds).c_str());
 }

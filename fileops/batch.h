@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fileops/copy.h"
+#include "input/key_source.h"
 
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct Batch {
     std::string otherDirectory;    // that copies and moves go into
     ProgressObserver shown;        // the "Copying" or "Moving" popup of the whole batch
     Planned planned = Planned::No; // the whole batch was planned by CheckBatch
+    Uint32 began = ReadClock();    // as the batch was made, before its check
 };
 
 // What a batch checks before it writes anything: for a copy or a move, the
@@ -37,5 +39,14 @@ int RunBatchEntry(Batch& batch, const std::string& name);
 
 // RunBatchEntry on each name in order, until one returns 0 or the observer
 // says to stop before the next; then a copy or move ends its popup once
-// (EndCopying). What was done stays done. Returns the number of entries done.
+// (EndCopying). What was done stays done. A batch that did every entry, with
+// no "Error" popup and no stop, leaves its EndingLine for the help bar.
+// Returns the number of entries done.
 int RunBatch(Batch& batch, const std::vector<std::string>& names);
+
+// What a batch of done entries that all went well did, for the help bar:
+// "copied %d entries, %s in %s", "moved %d entries, %s in %s" (a move that
+// only renamed, within one file system: "moved %d entries") or "deleted %d
+// entries", with "1 entry" for one; the bytes copied in the units of df -h,
+// the time since the batch was made as m:ss, to the nearest second, at now.
+std::string EndingLine(const Batch& batch, int done, Uint32 now);

@@ -14,6 +14,8 @@ namespace {
 
 constexpr int QuestionWidth = 150;
 constexpr int QuestionHeight = 100;
+constexpr int SamePanesWidth = 200;
+constexpr int SamePanesHeight = 100;
 
 // The pane's own directory may have become unreadable or unsearchable since
 // it was listed: then one popup says so, and the pane keeps what it shows.
@@ -22,6 +24,17 @@ bool FolderUsable(const std::string& directory) {
         return true;
     ShowPathFailure(directory, errno);
     return false;
+}
+
+// Both panes show one directory: a copy or a move there would go nowhere,
+// and a message says so instead of nothing happening.
+bool SamePanes(BatchOperation operation, const std::string& directory,
+               const std::string& otherDirectory) {
+    if (directory != otherDirectory)
+        return false;
+    ShowMessage(SamePanesWidth, SamePanesHeight,
+                operation == BatchOperation::Move ? "Move" : "Copy", "both panes show this folder");
+    return true;
 }
 
 // Runs a command's one entry as a batch of one.
@@ -58,7 +71,8 @@ Relist DeleteCommand(const std::string& directory, const std::string& name) {
 
 Relist CopyCommand(const std::string& directory, const std::string& name,
                    const std::string& otherDirectory) {
-    if (!MayActOn(name) || directory == otherDirectory || !FolderUsable(directory))
+    if (!MayActOn(name) || SamePanes(BatchOperation::Copy, directory, otherDirectory) ||
+        !FolderUsable(directory))
         return Relist::Nothing;
     RunOne(BatchOperation::Copy, directory, name, otherDirectory);
     return Relist::Other;
@@ -66,7 +80,8 @@ Relist CopyCommand(const std::string& directory, const std::string& name,
 
 Relist MoveCommand(const std::string& directory, const std::string& name,
                    const std::string& otherDirectory) {
-    if (!MayActOn(name) || directory == otherDirectory || !FolderUsable(directory))
+    if (!MayActOn(name) || SamePanes(BatchOperation::Move, directory, otherDirectory) ||
+        !FolderUsable(directory))
         return Relist::Nothing;
     RunOne(BatchOperation::Move, directory, name, otherDirectory);
     return Relist::Both;
@@ -78,7 +93,8 @@ Relist BatchCommand(BatchOperation operation, const std::string& directory,
         if (!MayActOn(name))
             return Relist::Nothing;
     bool delete_ = operation == BatchOperation::Delete;
-    if (names.empty() || (!delete_ && directory == otherDirectory) || !FolderUsable(directory))
+    if (names.empty() || (!delete_ && SamePanes(operation, directory, otherDirectory)) ||
+        !FolderUsable(directory))
         return Relist::Nothing;
     if (delete_ && !AskConfirm(QuestionWidth, QuestionHeight, DeleteQuestion(names).c_str()))
         return Relist::Nothing;

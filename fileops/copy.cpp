@@ -21,6 +21,7 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
         PopupPlanned(popup, files, bytes);
     };
     observer.flushing = [this] { PopupFlushing(popup); };
+    observer.entryCopied = [this](const std::string&, const struct stat&) { copied = true; };
     observer.goOn = [this] {
         asked = true;
         // A quit request (at power-off, say) does not wait for the copy.

@@ -31,7 +31,8 @@ struct ProgressObserver {
     const CopyWords& words;
     CopyingPopup popup;
     Observer observer;
-    bool asked = false; // the copy asked at least once: it ran
+    bool asked = false;  // the copy asked at least once: it ran
+    bool copied = false; // an entry was copied, not only renamed
     bool stoppedByB = false;
 
     explicit ProgressObserver(const CopyWords& words = CopyingWords);

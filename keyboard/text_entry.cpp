@@ -1,5 +1,6 @@
 #include "keyboard/text_entry.h"
 
+#include "dialogs/help.h"
 #include "dialogs/message.h"
 #include "dialogs/popup.h"
 #include "input/buttons.h"
@@ -96,6 +97,7 @@ int EditText(int popupWidth, int popupHeight, int capacity, int visibleChars, co
         return 0;
     }
     Surface saved = SaveScreen();
+    HelpShown help(TextEntryHelp);
     DrawPopupFrame(5, 5, popupWidth, popupHeight, title);
     SetKeyboardSurface(Screen);
     SetKeyboardOffset(-10, -10);

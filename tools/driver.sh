@@ -379,6 +379,14 @@ help_text_picture() {
         fail "cannot render \"$1\" with $TRAVOK_PICTURE_TOOL"
 }
 
+# help_bar_begins TEXT: the help bar's row begins with TEXT, which more text
+# may follow (its last two columns, which the next character may touch, are
+# not compared).
+help_bar_begins() {
+    help_text_picture "$1" "$SCRATCH/help-start.png"
+    help_bar_shows "$1" $(($(identify -format %w "$SCRATCH/help-start.png") - 2))
+}
+
 # help_bar_shows TEXT [PIXELS]: the help bar's row begins with TEXT, or with
 # its first PIXELS columns (for the start of a text whose end varies), up to
 # the rounding of the 16-bit screen.

@@ -273,7 +273,7 @@ step_rename() {
 # Y copies the selected tree into the other pane's directory behind the
 # "Copying" popup; travok is stopped for a moment during the copy so that the
 # screenshot catches the whole job part-way, with the time left. Then a file
-# is copied, for the delete to come.
+# is copied, for the delete to come, and the help bar says so.
 step_copy() {
     # The right pane's listing is older than the directories made since:
     # list the demo folder afresh on the way to games/.
@@ -300,6 +300,7 @@ step_copy() {
     poll_until 30 copied "$demo/holiday.mp4" "$demo/games/holiday.mp4" ||
         fail "holiday.mp4 was not copied"
     poll_until 10 copy_ended || fail "the copy of holiday.mp4 did not end"
+    shot copied # the help bar says what the copy did, for 3 seconds
 }
 
 copied() {

@@ -1,6 +1,7 @@
 #include "dialogs/info.h"
 
 #include "app/browser.h"
+#include "dialogs/help.h"
 #include "dialogs/popup.h"
 #include "screen/format.h"
 #include "support/capture.h"
@@ -35,9 +36,11 @@ int OkWidth() {
     return TextWidth(MainFont, "  Ok  ");
 }
 
-// What Screen holds after drawing on the test pattern.
+// What Screen holds after drawing on the test pattern, while the popup
+// waits: its buttons in the help bar's row.
 template <typename Draw> std::vector<Uint8> Picture(Draw draw) {
     PaintPattern();
+    DrawHelpText(CloseHelp);
     draw();
     return ScreenBytes();
 }
@@ -592,6 +595,7 @@ TEST_F(InfoCommands, LShowsTheSelectedEntryJoinedToThePanePath) {
         EXPECT_EQ(Frames(KeyScript().Press({L}).Press({A})), "F-");
         // The popup lies over the screen as the frame before it left it.
         PutScreen(before);
+        DrawHelpText(CloseHelp);
         DrawFileInfoAsLaidOut(FileInfoText((dir.Path() + (row == 0 ? "/../" : "/sub/")).c_str()));
         EXPECT_SAME_PICTURE(fileInfo, ScreenBytes()) << "row " << row;
         PutScreen(before); // as the browser left it: its next frame draws only what changes

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A tree copied onto a writer as slow as a card shows the whole job while it
 # runs: "B: stop" in the help bar and a line of counts under the bar of the
-# "Copying" popup; when it has ended the help bar is the browser's again.
+# "Copying" popup. When it has ended the help bar says what it did, and a few
+# seconds later it is the browser's again.
 . "$TRAVOK_SOURCE/tools/driver.sh"
 
 [ -f "${TRAVOK_SLOW_WRITES:-}" ] || fail "no slow writer to preload: $TRAVOK_SLOW_WRITES"
@@ -50,7 +51,9 @@ poll_until 5 help_bar_shows "B: stop" || fail "the help bar does not read \"B: s
 count_line_shown || fail "no count line under the bar of the Copying popup"
 poll_until 60 copy_ended || fail "the copy of tree/ did not end"
 diff -r "$left/tree" "$right/tree" || fail "tree/ was not copied whole"
-help_bar_shows "A: chdir  B: up" 50 || fail "the help bar is not the browser's after the copy"
+help_bar_begins "copied 1 entry, 8.0M in 0:0" || fail "the help bar does not say what the copy did"
+poll_until 6 help_bar_shows "A: chdir  B: up" 50 ||
+    fail "the help bar is not the browser's a few seconds after the copy"
 
 quit
 wait_exit || fail "travok did not quit"

@@ -37,9 +37,10 @@ stop_shown() {
     border_at "$SCRATCH/stopped.png" 102 120
 }
 
-# The screenshot with the 120 x 80 popup's place painted out.
+# The screenshot with the 120 x 80 popup's place and the help bar's row,
+# where it shows its buttons, painted out.
 around_popup() {
-    convert "$1" -fill black -draw "rectangle 100,80 219,159" "$2"
+    convert "$1" -fill black -draw "rectangle 100,80 219,159" -draw "rectangle 0,230 319,239" "$2"
 }
 
 press Y
@@ -48,6 +49,7 @@ poll_until 20 second_block_begun || fail "the copy's second block did not begin"
 xdotool keydown "$(button_key B)" sleep 0.04 keyup "$(button_key B)" || fail "xdotool tap of B"
 poll_until 20 stop_shown || fail "no \"copy stopped\" popup after a tap of B"
 [ "$(wc -l <"$blocks")" -lt 8 ] || fail "the tap was seen only after the last block"
+help_bar_shows "A or B: close" || fail "the help bar does not show the message's buttons"
 around_popup "$SCRATCH/before.png" "$SCRATCH/before-around.png"
 around_popup "$SCRATCH/stopped.png" "$SCRATCH/stopped-around.png"
 compare -metric AE "$SCRATCH/before-around.png" "$SCRATCH/stopped-around.png" null: 2>/dev/null ||

@@ -1,6 +1,7 @@
 #include "fileops/commands.h"
 
 #include "app/browser.h"
+#include "dialogs/help.h"
 #include "fileops/copy.h"
 #include "fileops/progress.h"
 #include "input/key_source.h"
@@ -108,24 +109,20 @@ TEST_F(CommandsTest, GuardsDoNothing) {
     struct Case {
         const char* what;
         const char* entry; // selected, or null for a pane with no entries
-        bool samePaths;
         std::vector<Held> polls;
     } cases[] = {
-        {"delete ../", "../", false, {{Select, B}}},
-        {"delete ..dots", "..dots", false, {{Select, B}}},
-        {"delete in an empty pane", nullptr, false, {{Select, B}}},
-        {"copy ../", "../", false, {{Y}}},
-        {"copy ..dots", "..dots", false, {{Y}}},
-        {"copy with both panes in one directory", "file", true, {{Y}}},
-        {"copy from an empty pane", nullptr, false, {{Y}}},
-        {"move ../", "../", false, {{X}}},
-        {"move ..dots", "..dots", false, {{X}}},
-        {"move with both panes in one directory", "file", true, {{X}}},
-        {"move from an empty pane", nullptr, false, {{X}}},
+        {"delete ../", "../", {{Select, B}}},
+        {"delete ..dots", "..dots", {{Select, B}}},
+        {"delete in an empty pane", nullptr, {{Select, B}}},
+        {"copy ../", "../", {{Y}}},
+        {"copy ..dots", "..dots", {{Y}}},
+        {"copy from an empty pane", nullptr, {{Y}}},
+        {"move ../", "../", {{X}}},
+        {"move ..dots", "..dots", {{X}}},
+        {"move from an empty pane", nullptr, {{X}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Show(right(), c.samePaths ? Left() : Right());
         if (c.entry) {
             Pick(left(), c.entry);
         } else {
@@ -380,13 +377,33 @@ TEST_F(CommandsTest, ABatchWithANameTakenInTheOtherDirectoryDoesNothing) {
             EXPECT_EQ(ReadFile(other / "b"), "theirs");
         }
     }
-    // Both panes in one directory: nothing, as for the selected entry.
-    Show(right(), Left());
-    Mark(left(), {"a"});
-    Outcome out = Frame({{Y}});
-    EXPECT_TRUE(ShowedMessages(out, {}));
-    EXPECT_EQ(output, "");
-    EXPECT_EQ(left().markCount, 1);
+}
+
+// Y and X with both panes in one folder say so, for the selected entry and
+// for marked ones, and do nothing else.
+TEST_F(CommandsTest, BothPanesInOneFolderSaySo) {
+    dir.File("left/file", "x");
+    struct Case {
+        Button button;
+        const char* title;
+        bool marked;
+    } cases[] = {{Y, "Copy", false}, {X, "Move", false}, {Y, "Copy", true}, {X, "Move", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.title << (c.marked ? " of a mark" : ""));
+        Show(right(), Left());
+        if (c.marked)
+            Mark(left(), {"file"});
+        else
+            Pick(left(), "file");
+        Outcome out = Frame({{c.button}});
+        EXPECT_TRUE(
+            ShowedMessages(out, {{200, 100, "both panes show this folder", false, c.title}}));
+        EXPECT_EQ(output, "");
+        EXPECT_FALSE(redrawn);
+        EXPECT_EQ(left().markCount, c.marked ? 1 : 0);
+        EXPECT_EQ(NamesOf(left().entries), (EntryNames{"../", "file"}));
+        EXPECT_EQ(TakeEndingLine(), "");
+    }
 }
 
 // The space check covers the whole batch: entries that fit one by one but

@@ -1,5 +1,6 @@
 #include "support/popup_record.h"
 
+#include "dialogs/help.h"
 #include "dialogs/message.h"
 #include "input/key_source.h"
 #include "screen/display.h"
@@ -144,6 +145,12 @@ std::vector<Uint8> PopupArea(const std::vector<Uint8>& screen, int width, int he
     return area;
 }
 
+// The help bar's row, where a popup shows its buttons while it waits.
+std::vector<Uint8> HelpRow(const std::vector<Uint8>& screen) {
+    size_t pitch = ScreenWidth * 2;
+    return std::vector<Uint8>(screen.begin() + HelpY * pitch, screen.end());
+}
+
 } // namespace
 
 Outcome RunRecorded(const std::function<int()>& operation, const std::vector<Held>& first) {
@@ -205,8 +212,10 @@ testing::AssertionResult ShowedMessages(const Outcome& outcome,
             return m.question ? AskConfirm(m.width, m.height, m.text.c_str())
                               : ShowMessage(m.width, m.height, m.title, m.text.c_str());
         });
-        if (reference.popups.size() != 1 || PopupArea(reference.popups[0], m.width, m.height) !=
-                                                PopupArea(outcome.popups[i], m.width, m.height))
+        if (reference.popups.size() != 1 ||
+            PopupArea(reference.popups[0], m.width, m.height) !=
+                PopupArea(outcome.popups[i], m.width, m.height) ||
+            HelpRow(reference.popups[0]) != HelpRow(outcome.popups[i]))
             return testing::AssertionFailure()
                    << "popup " << i + 1 << " is not the " << m.width << " x " << m.height
                    << (m.question ? " question" : std::string(" \"") + m.title + "\" popup")
@@ -223,8 +232,9 @@ testing::AssertionResult ShowedOver(const std::vector<Uint8>& shown,
     int changed = 0;
     for (int row = 0; row < ScreenHeight; row++)
         for (int column = 0; column < ScreenWidth; column++) {
-            bool inside =
-                column >= x && column < x + message.width && row >= y && row < y + message.height;
+            bool inside = (column >= x && column < x + message.width && row >= y &&
+                           row < y + message.height) ||
+                          row >= HelpY;
             size_t at = (row * ScreenWidth + column) * 2;
             if (!inside && (shown[at] != before[at] || shown[at + 1] != before[at + 1]))
                 changed++;

@@ -49,12 +49,14 @@ Message WithPath(const std::string& text);
 Message Question(const std::string& text);
 Message Titled(const char* title, const std::string& text);
 
-// Passes when the outcome showed exactly these popups, in this order.
+// Passes when the outcome showed exactly these popups, in this order, each
+// with its buttons in the help bar's row.
 testing::AssertionResult ShowedMessages(const Outcome& outcome,
                                         const std::vector<Message>& expected);
 
 // Passes when the screen, while a popup waited, was the screen before
-// everywhere around the centred popup of the message's size: nothing that was
-// drawn before the message shows beside it.
+// everywhere around the centred popup of the message's size and the help
+// bar's row (which shows the popup's buttons): nothing that was drawn before
+// the message shows beside it.
 testing::AssertionResult ShowedOver(const std::vector<Uint8>& shown,
                                     const std::vector<Uint8>& before, const Message& message);
