@@ -92,6 +92,7 @@ bench: build
 	sh bench/run.sh $(BUILD)
 	sh bench/popup.sh $(BUILD)
 	$(BUILD)/bench/bench_listing
+	sh bench/checksums.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/start_instructions.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/state_start.sh $(BUILD)

@@ -274,7 +274,7 @@ bool StartSaved(Pane& pane, const PaneState& saved, const std::string& home) {
     if (!real || strlen(real.get()) >= static_cast<size_t>(PathMax))
         return false;
     EntryList list;
-    if (ListDirectory(real.get(), list) != 0)
+    if (ListDirectory(real.get(), list, pane.view.order) != 0)
         return false;
     SetListing(pane, real.get(), std::move(list));
     PlaceNamed(pane, saved.entry);
@@ -341,8 +341,10 @@ void StartBrowser(Browser& browser, const SavedState* saved) {
     std::string path = WorkingDirectory();
     printf("path: %s\n", path.c_str());
     // Both panes list in the view the state keeps.
-    for (Pane& pane : browser.panes)
+    for (Pane& pane : browser.panes) {
         pane.view.hideHidden = saved && saved->hideHidden;
+        pane.view.order = saved && saved->naturalOrder ? ListOrder::Natural : ListOrder::Bytes;
+    }
     bool placed[2] = {false, false};
     for (int i = 0; saved && i < 2; i++) {
         const PaneState& pane = saved->panes[i];
@@ -359,7 +361,7 @@ void StartBrowser(Browser& browser, const SavedState* saved) {
     }
     if (!placed[0] || !placed[1]) {
         EntryList list;
-        if (ListDirectory(path, list) != 0) {
+        if (ListDirectory(path, list, browser.panes[0].view.order) != 0) {
             printf("error: cannot open dir %s\n", path.c_str());
             exit(1);
         }
@@ -378,6 +380,7 @@ SavedState StateOf(const Browser& browser) {
         state.panes[i] = {browser.panes[i].path, SelectedName(browser.panes[i])};
     state.focusedPane = browser.focusedPane;
     state.hideHidden = browser.panes[0].view.hideHidden;
+    state.naturalOrder = browser.panes[0].view.order == ListOrder::Natural;
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "app/pane.h"
 #include "dialogs/help.h"
 #include "dialogs/popup.h"
+#include "fileops/checksums.h"
 #include "input/buttons.h"
 #include "input/key_source.h"
 #include "screen/display.h"
@@ -75,6 +76,9 @@ std::vector<MenuItem> MenuItems(const Browser& browser) {
         items.push_back({MenuAction::MarkExtension, "Mark all ." + extension});
     items.push_back({MenuAction::ClearMarks, "Clear marks"});
     items.push_back({MenuAction::OtherPaneHere, "Other pane here"});
+    items.push_back({MenuAction::Checksums, "Checksums"});
+    bool natural = pane.view.order == ListOrder::Natural;
+    items.push_back({MenuAction::ToggleOrder, natural ? "Byte order" : "Natural order"});
     return items;
 }
 
@@ -109,6 +113,16 @@ void RunMenuItem(Browser& browser, MenuAction action) {
         ClearMarks(other);
         RedrawPending = true;
         printf("chdir: %s\n", other.path.c_str());
+        break;
+    }
+    case MenuAction::Checksums:
+        ChecksumCommand(pane.path, SelectedName(pane));
+        break;
+    case MenuAction::ToggleOrder: {
+        ListOrder order =
+            pane.view.order == ListOrder::Natural ? ListOrder::Bytes : ListOrder::Natural;
+        for (Pane& each : browser.panes)
+            SetOrder(each, order);
         break;
     }
     }
@@ -165,6 +179,9 @@ bool MenuCommand(Browser& browser) {
     int chosen = ChooseMenuItem(items);
     if (chosen < 0)
         return false;
+    // The menu put back the help bar it opened over, drawn while Select was
+    // held: a popup of the item shows over the bar of the buttons as they are.
+    DrawHelpBar(browser.helpBar, ButtonState.fired[Select] != 0);
     RunMenuItem(browser, items[chosen].action);
     return true;
 }

@@ -8,7 +8,15 @@
 // The menu of the card's chores, opened with Select and Left: each item acts
 // on the focused pane, or on the listing of both.
 
-enum class MenuAction { ToggleHidden, MarkAll, MarkExtension, ClearMarks, OtherPaneHere };
+enum class MenuAction {
+    ToggleHidden,
+    MarkAll,
+    MarkExtension,
+    ClearMarks,
+    OtherPaneHere,
+    Checksums,
+    ToggleOrder
+};
 
 struct MenuItem {
     MenuAction action;

@@ -105,7 +105,7 @@ std::string Below(const std::string& path, const char* entry) {
 // the first entry. Otherwise the popup names it and the pane is unchanged.
 int ShowDirectory(Pane& pane, const std::string& path) {
     EntryList list;
-    int error = path.size() >= PathMax ? ENAMETOOLONG : ListDirectory(path, list);
+    int error = path.size() >= PathMax ? ENAMETOOLONG : ListDirectory(path, list, pane.view.order);
     if (error != 0) {
         ShowPathFailure(path, error);
         return 0;
@@ -245,6 +245,39 @@ void SetHidden(Pane& pane, bool hide) {
         pane.view.hideHidden = true; // the pane still shows the listing without them
         return;
     }
+    RedrawPending = true;
+}
+
+void SetOrder(Pane& pane, ListOrder order) {
+    if (pane.view.order == order)
+        return;
+    pane.view.order = order;
+    // The new order as indices of the old one: the marks go with their entries.
+    std::vector<int> sorted(pane.entryCount);
+    for (int i = 0; i < pane.entryCount; i++)
+        sorted[i] = i;
+    const EntryList& entries = pane.entries;
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        bool directoryA = IsDirectoryEntry(entries[a]), directoryB = IsDirectoryEntry(entries[b]);
+        if (directoryA != directoryB)
+            return directoryA;
+        if (order == ListOrder::Natural)
+            return CompareNatural(entries[a], entries[b]) < 0;
+        return strcmp(entries[a], entries[b]) < 0;
+    });
+    int selected = SelectedIndex(pane), place = 0;
+    std::vector<uint32_t> offsets(pane.entryCount);
+    std::vector<bool> marks(pane.marks.empty() ? 0 : pane.entryCount);
+    for (int k = 0; k < pane.entryCount; k++) {
+        offsets[k] = pane.entries.offsets[sorted[k]];
+        if (!marks.empty())
+            marks[k] = pane.marks[sorted[k]];
+        if (sorted[k] == selected)
+            place = k;
+    }
+    pane.entries.offsets = std::move(offsets);
+    pane.marks = std::move(marks);
+    KeepRow(pane, place);
     RedrawPending = true;
 }
 

@@ -9,9 +9,11 @@
 #include <vector>
 
 // What a pane lists of its directory: everything, or all but the names that
-// begin with "." ("../" stays). The browser gives both panes the same.
+// begin with "." ("../" stays); and in which order. The browser gives both
+// panes the same.
 struct ListView {
     bool hideHidden = false;
+    ListOrder order = ListOrder::Bytes;
 };
 
 // One column of the browser. Only the browser knows panes: the commands get
@@ -51,6 +53,10 @@ bool IsHiddenEntry(const char* entry);
 // where the list allows. A directory that cannot be listed again is named in
 // an "Error" popup and the pane keeps what it showed.
 void SetHidden(Pane& pane, bool hide);
+
+// Sorts the listing again in the order, the marks kept and the selected
+// entry selected, on the cursor's row where the list allows.
+void SetOrder(Pane& pane, ListOrder order);
 
 // Selects the entry at index, keeping the cursor's row where the list allows.
 void KeepRow(Pane& pane, int index);

@@ -17,6 +17,8 @@ constexpr const char* FirstLine = "travok state 1";
 const char* const PaneKeys[2] = {"left", "right"};
 // The hidden entries, shown or hidden.
 const char* const HiddenValues[2] = {"shown", "hidden"};
+// The order of the listings.
+const char* const OrderValues[2] = {"bytes", "natural"};
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -76,6 +78,20 @@ bool ReadLines(const std::string& text, std::map<std::string, std::string>& valu
     return true;
 }
 
+// The choice of two that the key holds: false for the first value, true for
+// the second; a file without the key keeps the default. False when the value
+// is neither.
+bool ReadChoice(const std::map<std::string, std::string>& values, const char* key,
+                const char* const choices[2], bool& choice) {
+    auto found = values.find(key);
+    if (found == values.end())
+        return true;
+    if (found->second != choices[0] && found->second != choices[1])
+        return false;
+    choice = found->second == choices[1];
+    return true;
+}
+
 } // namespace
 
 bool operator==(const PaneState& a, const PaneState& b) {
@@ -84,7 +100,7 @@ bool operator==(const PaneState& a, const PaneState& b) {
 
 bool operator==(const SavedState& a, const SavedState& b) {
     return a.panes[0] == b.panes[0] && a.panes[1] == b.panes[1] && a.focusedPane == b.focusedPane &&
-           a.hideHidden == b.hideHidden;
+           a.hideHidden == b.hideHidden && a.naturalOrder == b.naturalOrder;
 }
 
 std::string StateText(const SavedState& state) {
@@ -95,6 +111,7 @@ std::string StateText(const SavedState& state) {
         AddLine(text, std::string(PaneKeys[i]) + ".entry", state.panes[i].entry);
     }
     AddLine(text, "hidden", HiddenValues[state.hideHidden]);
+    AddLine(text, "order", OrderValues[state.naturalOrder]);
     return text;
 }
 
@@ -109,12 +126,9 @@ bool ParseState(const std::string& text, SavedState& state) {
             return false;
         read.focusedPane = focus->second == PaneKeys[1];
     }
-    auto hidden = values.find("hidden");
-    if (hidden != values.end()) {
-        if (hidden->second != HiddenValues[0] && hidden->second != HiddenValues[1])
-            return false;
-        read.hideHidden = hidden->second == HiddenValues[1];
-    }
+    if (!ReadChoice(values, "hidden", HiddenValues, read.hideHidden) ||
+        !ReadChoice(values, "order", OrderValues, read.naturalOrder))
+        return false;
     for (int i = 0; i < 2; i++) {
         std::string key = PaneKeys[i];
         read.panes[i].directory = values[key + ".directory"];

@@ -2,10 +2,10 @@
 
 // What travok keeps from one run to the next, in the file StateName of its
 // state folder: both panes' directories and selected entries, the focused
-// pane, and whether the panes hide hidden entries. The file is a first line and then one line a
-// setting, a key and its value in hex, so that any bytes, newlines included, come back exactly; a
-// reader passes over the keys it does not know and keeps its defaults for those a file lacks, so
-// settings can be added without breaking older files.
+// pane, whether the panes hide hidden entries and their order. The file is a first line and then
+// one line a setting, a key and its value in hex, so that any bytes, newlines included, come back
+// exactly; a reader passes over the keys it does not know and keeps its defaults for those a file
+// lacks, so settings can be added without breaking older files.
 
 #include <cstddef>
 #include <string>
@@ -24,7 +24,8 @@ struct PaneState {
 struct SavedState {
     PaneState panes[2]; // the left pane first
     int focusedPane = 0;
-    bool hideHidden = false; // the menu's choice for both panes
+    bool hideHidden = false; // the menu's choices for both panes
+    bool naturalOrder = false;
 };
 
 bool operator==(const PaneState& a, const PaneState& b);
@@ -36,7 +37,7 @@ std::string StateText(const SavedState& state);
 // The state a file's text holds. False, with state left as it was, for a text
 // that is not a state file or is damaged anywhere (a line cut short, a value
 // that is not hex, a focus that is neither pane, hidden entries neither
-// shown nor hidden).
+// shown nor hidden, an order neither bytes nor natural).
 bool ParseState(const std::string& text, SavedState& state);
 
 // Reads the state file in folder. False, with state left as it was, when

@@ -4,7 +4,8 @@
 # CMAKE_SYSTEM_PROCESSOR, then include this. The compiler is Debian's cross
 # compiler (g++-TRIPLET, which tools/setup.sh installs when given the
 # architecture). Debian's SDL libraries for the architecture, everything they
-# load and the SDL headers are unpacked into the build folder by
+# load, the SDL headers, and zlib's and Nettle's static libraries with their
+# headers are unpacked into the build folder by
 # tools/fetch_sysroot.sh and never installed. Programs built here run on the
 # PC under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
@@ -61,7 +62,12 @@ set(libdir ${sysroot}/usr/lib/${TRAVOK_CROSS_TRIPLET})
 set(TRAVOK_SDL_LIBRARIES ${libdir}/libSDL_ttf-2.0.so.0 ${libdir}/libSDL-1.2.so.0)
 # Linked by the tests only (see CMakeLists.txt).
 set(TRAVOK_SDL_IMAGE_LIBRARIES ${libdir}/libSDL_image-1.2.so.0)
-foreach(path ${TRAVOK_SDL_LIBRARIES} ${TRAVOK_SDL_IMAGE_LIBRARIES})
+# The static hash libraries, linked into the program (see CMakeLists.txt).
+set(TRAVOK_ZLIB_LIBRARY ${libdir}/libz.a)
+set(TRAVOK_NETTLE_LIBRARY ${libdir}/libnettle.a)
+set(TRAVOK_HASH_INCLUDE_DIRS ${sysroot}/usr/include)
+foreach(path ${TRAVOK_SDL_LIBRARIES} ${TRAVOK_SDL_IMAGE_LIBRARIES} ${TRAVOK_ZLIB_LIBRARY}
+        ${TRAVOK_NETTLE_LIBRARY} ${TRAVOK_HASH_INCLUDE_DIRS}/nettle/md5.h)
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "${path} is missing")
   endif()

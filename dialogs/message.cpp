@@ -76,6 +76,12 @@ int ShowMessage(int width, int height, const char* title, const char* text) {
     return 1;
 }
 
+int MessageHeight(int width, int height, const std::string& text) {
+    while (!FitsBox(TextBox(width, height), text) && height + LineHeight <= ScreenHeight)
+        height += LineHeight;
+    return height;
+}
+
 int AskConfirm(int width, int height, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;

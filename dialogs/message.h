@@ -10,6 +10,11 @@
 // (after printing "error: too large popup"; nothing is drawn).
 int ShowMessage(int width, int height, const char* title, const char* text);
 
+// The height of a message of the given width that shows the whole text: the
+// given height when the text fits it, else the least whole number of lines
+// more that it takes, at most the screen's height.
+int MessageHeight(int width, int height, const std::string& text);
+
 // Asks the question under "Confirm" with "Cancel" and "  Ok  ", chosen with
 // Left and Right and taken with A; B cancels. Returns 1 only for Ok; a popup
 // larger than the screen counts as Cancel.

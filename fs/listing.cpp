@@ -19,9 +19,79 @@ struct DirClose {
 };
 using Dir = std::unique_ptr<DIR, DirClose>;
 
-int ListOpenDirectory(DIR* dir, EntryList& list);
+int ListOpenDirectory(DIR* dir, EntryList& list, ListOrder order);
+
+// The byte with the ASCII upper-case letters made lower case.
+struct FoldTable {
+    unsigned char folded[256];
+    FoldTable() {
+        for (int c = 0; c < 256; c++)
+            folded[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+};
+const FoldTable Fold;
+
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Sorts the offsets of names in the buffer.
+void SortOffsets(const char* base, std::vector<uint32_t>::iterator from,
+                 std::vector<uint32_t>::iterator to, ListOrder order) {
+    if (order == ListOrder::Natural)
+        std::sort(from, to, [base](uint32_t a, uint32_t b) {
+            return CompareNatural(base + a, base + b) < 0;
+        });
+    else
+        std::sort(from, to,
+                  [base](uint32_t a, uint32_t b) { return strcmp(base + a, base + b) < 0; });
+}
 
 } // namespace
+
+int CompareNatural(const char* a, const char* b) {
+    auto p = reinterpret_cast<const unsigned char*>(a);
+    auto q = reinterpret_cast<const unsigned char*>(b);
+    for (;;) {
+        if (IsDigit(*p) && IsDigit(*q)) {
+            // The numbers: the one with more digits past its leading zeros
+            // is the larger; of two as long, the first digit that differs.
+            while (*p == '0')
+                p++;
+            while (*q == '0')
+                q++;
+            const unsigned char *endP = p, *endQ = q;
+            while (IsDigit(*endP))
+                endP++;
+            while (IsDigit(*endQ))
+                endQ++;
+            if (endP - p != endQ - q)
+                return endP - p < endQ - q ? -1 : 1;
+            for (; p < endP; p++, q++)
+                if (*p != *q)
+                    return *p < *q ? -1 : 1;
+            q = endQ;
+            continue;
+        }
+        unsigned char x = Fold.folded[*p], y = Fold.folded[*q];
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == 0)
+            break;
+        p++;
+        q++;
+    }
+    return strcmp(a, b);
+}
+
+void SortEntries(EntryList& list, ListOrder order) {
+    auto& offsets = list.offsets;
+    const char* base = list.names.data();
+    auto files = std::partition_point(offsets.begin(), offsets.end(),
+                                      [base](uint32_t at) { return IsDirectoryEntry(base + at); });
+    SortOffsets(base, offsets.begin(), files, order);
+    SortOffsets(base, files, offsets.end(), order);
+}
 
 bool ListsAsDirectory(DIR* dir, const dirent* entry) {
     if (entry->d_type == DT_DIR)
@@ -35,7 +105,7 @@ bool ListsAsDirectory(DIR* dir, const dirent* entry) {
 namespace {
 
 // Reads the stream to its end.
-int ListOpenDirectory(DIR* dir, EntryList& list) {
+int ListOpenDirectory(DIR* dir, EntryList& list, ListOrder order) {
     EntryList read;
     std::vector<uint32_t> files;
     for (;;) {
@@ -66,9 +136,8 @@ int ListOpenDirectory(DIR* dir, EntryList& list) {
     }
 
     const char* base = read.names.data();
-    auto before = [base](uint32_t a, uint32_t b) { return strcmp(base + a, base + b) < 0; };
-    std::sort(read.offsets.begin(), read.offsets.end(), before);
-    std::sort(files.begin(), files.end(), before);
+    SortOffsets(base, read.offsets.begin(), read.offsets.end(), order);
+    SortOffsets(base, files.begin(), files.end(), order);
     read.offsets.insert(read.offsets.end(), files.begin(), files.end());
     list = std::move(read);
     return 0;
@@ -76,11 +145,11 @@ int ListOpenDirectory(DIR* dir, EntryList& list) {
 
 } // namespace
 
-int ListDirectory(const std::string& path, EntryList& list) {
+int ListDirectory(const std::string& path, EntryList& list, ListOrder order) {
     Dir dir(opendir(path.c_str()));
     if (!dir)
         return errno;
-    return ListOpenDirectory(dir.get(), list);
+    return ListOpenDirectory(dir.get(), list, order);
 }
 
 int ListDirectoryAt(int fd, EntryList& list) {
@@ -93,5 +162,5 @@ int ListDirectoryAt(int fd, EntryList& list) {
         close(listed);
         return error;
     }
-    return ListOpenDirectory(dir.get(), list);
+    return ListOpenDirectory(dir.get(), list, ListOrder::Bytes);
 }

@@ -9,7 +9,8 @@
 
 // The sorted names of one directory: the directories first, each followed by
 // "/" (so the parent is "../"), then every other entry, each group in byte
-// order. "." is never listed. A name holds a "/" exactly when it is a directory.
+// order unless asked for natural order. "." is never listed. A name holds a "/" exactly when it is
+// a directory.
 //
 // All names live in one buffer, each ending in a zero byte, and the list is
 // the sorted offsets of their first bytes: a directory of 100,000 entries
@@ -29,10 +30,25 @@ struct EntryList {
 
 constexpr int PathMax = 2048;
 
-// Lists the directory in one pass of readdir. Returns 0, or the error number
-// of what failed (it cannot be opened or read, or its names pass 4 GiB); the
-// list is untouched then.
-int ListDirectory(const std::string& path, EntryList& list);
+// The order of each group of a listing: byte order (strcmp), or natural
+// order (CompareNatural).
+enum class ListOrder { Bytes, Natural };
+
+// Natural order: runs of ASCII digits compare as the numbers they write
+// (leading zeros aside), other bytes one by one with the ASCII letters in one
+// case; names that are equal so compare in byte order. "game2" comes before
+// "game10", "Apple" next to "apple" (and before it). Negative, zero (the
+// same name) or positive, as strcmp.
+int CompareNatural(const char* a, const char* b);
+
+// Sorts the list again in the order, each group on its own: the directories
+// first, then the other entries.
+void SortEntries(EntryList& list, ListOrder order);
+
+// Lists the directory in one pass of readdir, each group in the order.
+// Returns 0, or the error number of what failed (it cannot be opened or
+// read, or its names pass 4 GiB); the list is untouched then.
+int ListDirectory(const std::string& path, EntryList& list, ListOrder order = ListOrder::Bytes);
 
 // The same for the directory open as fd, read through a descriptor of its
 // own: fd stays open and where it was.

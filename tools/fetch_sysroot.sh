@@ -2,7 +2,8 @@
 # Usage: fetch_sysroot.sh ARCH FOLDER
 # Unpacks into FOLDER, without installing anything, Debian's ARCH runtime
 # libraries of SDL 1.2, SDL_image and SDL_ttf with all that they depend on,
-# and the headers of their -dev packages: what a cross build links against
+# the headers of their -dev packages, and zlib's and Nettle's static
+# libraries with their headers: what a cross build links against
 # and what its programs load under qemu-user. apt works on a package list and
 # a package status of its own in FOLDER/apt, so the machine's dpkg neither
 # learns the architecture nor has to match its C library's version (Debian's
@@ -12,7 +13,9 @@ set -eu
 arch=$1
 dest=$2
 runtime="libsdl1.2debian libsdl-image1.2 libsdl-ttf2.0-0"
-headers="libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev"
+# zlib1g-dev and nettle-dev also for their static libraries, which are
+# linked into the program.
+headers="libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev zlib1g-dev nettle-dev"
 stamp="$dest/.fetched"
 want="$arch $runtime $headers"
 

@@ -17,7 +17,7 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up marks select jump menu launch file_info disk_info mkdir rename copy move delete quit"
+steps="start demo down enter up marks select jump menu launch file_info checksums disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -214,6 +214,21 @@ step_file_info() {
     move_to 02-harbour-lights.ogg "$demo/Music"
     press L
     shot file-info
+    press A
+}
+
+# The menu's "Checksums" reads the selected song once and shows its size,
+# CRC32, MD5 and SHA-1; A closes the message.
+step_checksums() {
+    key_down Select
+    press Left
+    key_up Select
+    for item in 1 2 3 4 5; do
+        press Down
+    done
+    press A
+    sleep 0.5 # for the reading to end
+    shot checksums
     press A
 }
 

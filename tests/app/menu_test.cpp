@@ -1,6 +1,7 @@
 #include "app/menu.h"
 
 #include "app/browser.h"
+#include "app/jump.h"
 #include "app/state.h"
 #include "screen/display.h"
 #include "screen/text.h"
@@ -96,8 +97,9 @@ TEST_F(MenuTest, SelectWithLeftOpensItAndUpDownAThenBWork) {
     EXPECT_EQ(left().path, dir.Path());
     EXPECT_GE(shown.size(), 2u); // the menu, then the screen put back
 
-    // Down held repeats and stops at the last item, "Other pane here".
-    Frames(OpenMenu().Hold({Down}, 80).Idle().Press({A}).Idle());
+    // Down held repeats and stops at the last item, "Natural order"; the one
+    // before it is "Other pane here".
+    Frames(OpenMenu().Hold({Down}, 80).Idle().Press({Up}).Press({Up}).Press({A}).Idle());
     EXPECT_EQ(left().path, dir / "sub");
     EXPECT_EQ(browser.focusedPane, 1);
 
@@ -231,7 +233,8 @@ TEST_F(MenuTest, MarksAllOrByTheSelectedFilesExtension) {
         ClearMarks(left());
         Place(left(), c.selected);
         Names labels = Labels();
-        Names expected = {"Hide hidden entries", "Mark all", "Clear marks", "Other pane here"};
+        Names expected = {"Hide hidden entries", "Mark all",  "Clear marks",
+                          "Other pane here",     "Checksums", "Natural order"};
         if (c.item)
             expected.insert(expected.begin() + 2, c.item);
         EXPECT_EQ(labels, expected);
@@ -313,6 +316,52 @@ TEST_F(MenuTest, OtherPaneHereShowsTheFolderWithTheSameEntryPlaced) {
     EXPECT_EQ(output, "chdir: " + dir / "sub" + "\n");
 }
 
+TEST_F(MenuTest, NaturalOrderSortsBothPanesAgainAndTheJumpsFollowIt) {
+    dir.Dir("disc10");
+    dir.Dir("disc2");
+    for (const char* f : {"game10.sav", "game2.sav", "Zelda", "apple", "Apple"})
+        dir.File(f);
+    dir.File("disc10/b1");
+    dir.File("disc10/B10");
+    dir.File("disc10/b2");
+    Open();
+    ASSERT_EQ(NamesOf(left().entries), (Names{"../", "disc10/", "disc2/", "Apple", "Zelda", "apple",
+                                              "game10.sav", "game2.sav"}));
+    Place(left(), "Zelda");
+    Frames(KeyScript().Press({Start})); // Zelda marked, apple selected
+    EXPECT_EQ(Labels().back(), "Natural order");
+
+    Choose("Natural order");
+    Names natural = {"../",   "disc2/",    "disc10/",    "Apple",
+                     "apple", "game2.sav", "game10.sav", "Zelda"};
+    EXPECT_EQ(NamesOf(left().entries), natural);
+    EXPECT_EQ(NamesOf(right().entries), natural);
+    EXPECT_EQ(SelectedName(left()), "apple");
+    EXPECT_EQ(MarkedNames(left()), (Names{"Zelda"}));
+    EXPECT_EQ(Labels().back(), "Byte order");
+
+    // In natural order Apple and apple are one run: from the top, Select
+    // with Down reaches disc2/, Apple, game2.sav, then Zelda.
+    PlaceEntry(left(), 0);
+    Names reached;
+    for (int i = 0; i < 4; i++) {
+        Frames(KeyScript().Hold({Select}).Hold({Select, Down}).Idle());
+        reached.push_back(SelectedName(left()));
+    }
+    EXPECT_EQ(reached, (Names{"disc2/", "Apple", "game2.sav", "Zelda"}));
+
+    // A folder listed anew comes in the order in force.
+    Place(left(), "disc10/");
+    Frames(KeyScript().Press({A}));
+    EXPECT_EQ(NamesOf(left().entries), (Names{"../", "b1", "b2", "B10"}));
+
+    Choose("Byte order");
+    EXPECT_EQ(NamesOf(left().entries), (Names{"../", "B10", "b1", "b2"}));
+    EXPECT_EQ(NamesOf(right().entries), (Names{"../", "disc10/", "disc2/", "Apple", "Zelda",
+                                               "apple", "game10.sav", "game2.sav"}));
+    EXPECT_EQ(Labels().back(), "Natural order");
+}
+
 TEST_F(MenuTest, TheHiddenChoiceIsKeptInTheState) {
     dir.Dir("sub");
     for (const char* f : {".DS_Store", "._a.jpg", "a.jpg"})
@@ -343,6 +392,34 @@ TEST_F(MenuTest, TheHiddenChoiceIsKeptInTheState) {
     }
     EXPECT_EQ(NamesOf(shown.panes[0].entries),
               (Names{"../", "sub/", ".DS_Store", "._a.jpg", "a.jpg"}));
+}
+
+TEST_F(MenuTest, TheOrderIsKeptAcrossARestart) {
+    for (const char* f : {"game10.sav", "game2.sav", "Zelda", "apple"})
+        dir.File(f);
+    Open();
+    Choose("Natural order");
+    // Written at the quit and read at the next start, as main does.
+    ScratchDir folder;
+    ASSERT_EQ(WriteState(folder.Path(), StateOf(browser)), 0);
+    SavedState read;
+    ASSERT_TRUE(ReadState(folder.Path(), read));
+    EXPECT_TRUE(read.naturalOrder);
+    Browser again;
+    {
+        StdoutCapture out;
+        StartBrowser(again, &read);
+    }
+    Names natural = {"../", "apple", "game2.sav", "game10.sav", "Zelda"};
+    EXPECT_EQ(NamesOf(again.panes[0].entries), natural);
+    EXPECT_EQ(NamesOf(again.panes[1].entries), natural);
+    EXPECT_EQ(again.panes[0].view.order, ListOrder::Natural);
+
+    // And back to byte order, kept as well.
+    Choose("Byte order");
+    ASSERT_EQ(WriteState(folder.Path(), StateOf(browser)), 0);
+    ASSERT_TRUE(ReadState(folder.Path(), read));
+    EXPECT_FALSE(read.naturalOrder);
 }
 
 } // namespace

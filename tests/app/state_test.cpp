@@ -27,6 +27,7 @@ SavedState Odd() {
     state.panes[1] = {"/mnt/card/ a b ", "file\nwith newline"};
     state.focusedPane = 1;
     state.hideHidden = true;
+    state.naturalOrder = true;
     return state;
 }
 
@@ -45,7 +46,7 @@ TEST(State, KeepsAnyBytesOfPathsAndNames) {
     EXPECT_TRUE(read == Odd());
     // A newline in a value never reaches the file as such: a line a setting.
     std::string text = ReadFile(dir / StateName);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 }
 
 // The file may lack settings (an older one) or hold some this program does
@@ -58,6 +59,7 @@ TEST(State, ReadsOlderAndNewerFiles) {
     EXPECT_EQ(read.panes[1].directory, "");
     EXPECT_EQ(read.focusedPane, 0);
     EXPECT_FALSE(read.hideHidden);
+    EXPECT_FALSE(read.naturalOrder);
 }
 
 TEST(State, PassesOverDamagedFiles) {
@@ -74,6 +76,7 @@ TEST(State, PassesOverDamagedFiles) {
         "travok state 1\n 2f\n",                 // no key
         "travok state 1\nfocus 6d6964646c65\n",  // "middle"
         "travok state 1\nhidden 796573\n",       // "yes"
+        "travok state 1\norder 6e616d65\n",      // "name"
         "travok state 1\n\n",                    // an empty line
     };
     for (const char* text : damaged) {

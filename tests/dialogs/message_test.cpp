@@ -188,3 +188,30 @@ TEST(PathFailureText, ShortensOnlyWhatDoesNotFitAndKeepsBothEndsAndTheReason) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MessageHeight, GrowsByWholeLinesUntilTheTextFitsAndStopsAtTheScreen) {
+    EXPECT_EQ(MessageHeight(300, 140, "one line"), 140);
+    // 140 high holds (140 - 2 lines - 20) / LineHeight lines of text.
+    int held = (140 - 2 * LineHeight - 20) / LineHeight;
+    std::string text = "1";
+    for (int i = 2; i <= held + 2; i++)
+        text += "\n" + std::to_string(i);
+    int height = MessageHeight(300, 140, text);
+    EXPECT_GT(height, 140);
+    EXPECT_EQ((height - 140) % LineHeight, 0);
+    // The text box of the height takes every line; one line less does not.
+    auto laid = [&](int h) {
+        std::vector<std::string> lines;
+        return WrapText(280, h - 2 * LineHeight - 20, text.c_str(), lines) + 1;
+    };
+    EXPECT_EQ(laid(height), held + 2);
+    EXPECT_LT(laid(height - LineHeight), held + 2);
+    // Never higher than the screen, whatever the text.
+    std::string endless(5000, 'x');
+    EXPECT_LE(MessageHeight(300, 140, endless), ScreenHeight);
+    EXPECT_GT(MessageHeight(300, 140, endless), ScreenHeight - LineHeight);
+}
+
+} // namespace

@@ -108,3 +108,64 @@ TEST(ListDirectory, ReturnsWhyADirectoryCannotBeListedAndKeepsTheList) {
 }
 
 } // namespace
+
+namespace {
+
+int Sign(int n) {
+    return (n > 0) - (n < 0);
+}
+
+TEST(CompareNatural, NumbersByValueLettersFoldedThenBytes) {
+    struct Case {
+        const char *a, *b;
+        int sign;
+    } cases[] = {
+        {"game2.sav", "game10.sav", -1},
+        {"game10.sav", "game9.sav", 1},
+        {"game10", "game10", 0},
+        {"x99999999999999999999999", "x100000000000000000000000", -1}, // past 64 bits
+        {"track007", "track7", -1}, // the same number: leading zeros in byte order
+        {"track007", "track8", -1}, // leading zeros do not make it larger
+        {"track0", "track00", -1},  // equal numbers: the shorter first, as bytes
+        {"apple", "Apple", 1},      // equal folded: byte order, upper case first
+        {"Apple", "apple2", -1},    // folded, the shorter first
+        {"Zelda", "apple", 1},      // folded: a before z
+        {"a_b", "aB", -1},          // '_' against the folded 'b'
+        {"1abc", "abc", -1},        // a digit against a letter: as bytes
+        {"v1.10", "v1.9", 1},       // each run on its own
+        {"a10b2", "a10b10", -1},
+        {"x", "x1", -1},                                // a name that ends first
+        {"\xC3\xA9t\xC3\xA9", "zed", 1},                // UTF-8 bytes above the ASCII letters
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", -1}, // not folded: as bytes
+        {"a/", "a-b/", 1},                              // directories with their slashes, as bytes
+        {"", "a", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+        EXPECT_EQ(Sign(CompareNatural(c.a, c.b)), c.sign);
+        EXPECT_EQ(Sign(CompareNatural(c.b, c.a)), -c.sign);
+    }
+}
+
+TEST(ListDirectory, NaturalOrderKeepsDirectoriesFirstInAStableOrder) {
+    ScratchDir dir;
+    for (const char* d : {"disc10", "Disc2", "disc2"})
+        dir.Dir(d);
+    for (const char* f :
+         {"game10.sav", "game2.sav", "Zelda", "apple", "Apple", "APPLE", "b1", "B01", "b01"})
+        dir.File(f);
+    EntryList natural, bytes;
+    ASSERT_EQ(ListDirectory(dir.Path(), natural, ListOrder::Natural), 0);
+    EXPECT_EQ(NamesOf(natural),
+              (EntryNames{"../", "Disc2/", "disc2/", "disc10/", "APPLE", "Apple", "apple", "B01",
+                          "b01", "b1", "game2.sav", "game10.sav", "Zelda"}));
+    // Sorted again, each order gives what a listing in it gives.
+    ASSERT_EQ(ListDirectory(dir.Path(), bytes), 0);
+    EntryList resorted = bytes;
+    SortEntries(resorted, ListOrder::Natural);
+    EXPECT_EQ(NamesOf(resorted), NamesOf(natural));
+    SortEntries(resorted, ListOrder::Bytes);
+    EXPECT_EQ(NamesOf(resorted), NamesOf(bytes));
+}
+
+} // namespace
