@@ -96,6 +96,7 @@ bench: build
 	TRAVOK_FONT=$(FONT) sh bench/system_bench.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/start_instructions.sh $(BUILD)
 	TRAVOK_FONT=$(FONT) sh bench/state_start.sh $(BUILD)
+	TRAVOK_FONT=$(FONT) sh bench/return_start.sh $(BUILD)
 
 # The long soak: 20,000 frames of random buttons under the sanitizers.
 soak: build-asan

@@ -476,6 +476,8 @@ SavedState RunBrowser(const SavedState* saved) {
     StartBrowser(browser, saved);
     // The first picture shows at once; the first frame then finds it unchanged.
     ShowFrame(browser, true);
+    // Back from a launch: how the program ended, over the panes.
+    ShowLaunchReturn(LaunchFolder());
     browser.busyAt = ReadClock();
     while (RunFrame(browser) == FrameResult::Continue) {
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+std::vector<std::string> StartOptions;
+
 void PrintUsage() {
     fputs("Usage: travok [option]\n", stderr);
     fputs(" -s #         : font size\n", stderr);
@@ -14,6 +16,7 @@ void PrintUsage() {
 }
 
 bool ApplyOptions(int argc, char** argv) {
+    StartOptions.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
     optind = 0; // glibc: start a fresh scan, so the options can be applied more than once
     int option;
     while ((option = getopt(argc, argv, "s:f:")) != -1) {

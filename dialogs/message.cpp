@@ -61,6 +61,10 @@ void DrawChoice(int width, int height, Choice selected) {
 
 } // namespace
 
+bool FitsMessage(int width, int height, const std::string& text) {
+    return FitsBox(TextBox(width, height), text);
+}
+
 int ShowMessage(int width, int height, const char* title, const char* text) {
     if (RefuseTooLarge(width, height))
         return 0;

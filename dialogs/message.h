@@ -20,6 +20,10 @@ int MessageHeight(int width, int height, const std::string& text);
 // larger than the screen counts as Cancel.
 int AskConfirm(int width, int height, const char* text);
 
+// True when the whole text fits the text box of a message of this size, so
+// that the popup shows all of it.
+bool FitsMessage(int width, int height, const std::string& text);
+
 // Sizes of the "Error" popups: for fixed texts, and for texts that hold a path.
 constexpr int ErrorWidth = 120;
 constexpr int ErrorHeight = 80;

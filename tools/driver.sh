@@ -159,6 +159,36 @@ start_travok() {
     pause
 }
 
+# await_return: after a launch, waits until travok has started again in the
+# same process (its "path: " line after the launch's) and gives its new
+# window the focus.
+await_return() {
+    wait_for_line "sync disc"
+    poll_until 30 driver_returned || fail "travok did not come back after the launch"
+    driver_window=""
+    poll_until 10 driver_find_window || fail "no travok window after the launch"
+    [ -e "$SCRATCH/status" ] && fail "travok ended with status $(cat "$SCRATCH/status") instead of coming back"
+    timeout 5 xdotool windowfocus --sync "$driver_window" || fail "cannot focus the travok window"
+    pause
+}
+
+driver_returned() {
+    [ -e "$SCRATCH/status" ] && return 0
+    awk -v from="$driver_seen" 'NR > from && /^path: / { found = 1 } END { exit !found }' "$TRAVOK_OUT"
+}
+
+# return_popup_shown: the screen shows the border of the 240 x 160 "Launch"
+# popup at its top left corner.
+return_popup_shown() {
+    screenshot "$SCRATCH/popup.png"
+    border_at "$SCRATCH/popup.png" 40 40
+}
+
+# return_popup FILE: saves the 240 x 160 popup's part of the screen.
+return_popup() {
+    window_picture "$1" 240x160+40+40 || fail "cannot take a picture of the popup"
+}
+
 # run_travok DIR [ARG...]: runs travok -f $TRAVOK_FONT ARG... in DIR under SDL's
 # dummy video driver until it ends (for starts that fail); sets STATUS.
 run_travok() {
@@ -178,9 +208,18 @@ pause() {
 
 # driver_polling: true while travok sleeps in the delay between two polls of
 # its buttons, the only time a press can reach it: a long copy, or the flush
-# that ends one, must be over first. True as well where the kernel does not
-# say where a process sleeps.
+# that ends one, must be over first. Not while it runs, or waits to run: on
+# a busy machine that may be the end of a command, whose wait for the buttons
+# to be let go would take the press. True as well where the kernel does not
+# say where a sleeping process sleeps, and once travok has ended.
 driver_polling() {
+    driver_stat=$(cat "/proc/$(cat "$SCRATCH/pid")/stat" 2>/dev/null) || return 0
+    driver_state=${driver_stat##*) }
+    case ${driver_state%% *} in
+    S) ;;
+    Z | X) return 0 ;;
+    *) return 1 ;;
+    esac
     driver_wchan=$(cat "/proc/$(cat "$SCRATCH/pid")/wchan" 2>/dev/null) || return 0
     case $driver_wchan in
     hrtimer_nanosleep | 0 | "") return 0 ;;
@@ -358,12 +397,19 @@ window_picture() {
     import -window root -crop "${driver_part%%+*}+$((X + driver_px))+$((Y + driver_py))" +repage "$1"
 }
 
-# copy_ended: the window shows no popup border (100, 100, 255, as the 16-bit
-# screen keeps it) at (41, 120), on the left border of the "Copying" popup:
-# the copy has ended and the browser has drawn its panes again. A press while
-# a copy runs is the copy's (B stops it), and after it travok waits for the
+# copy_ended ENTRY: ENTRY, the final name of what a copy or a move makes, is
+# there, and a screenshot taken after that shows no popup border (100, 100,
+# 255, as the 16-bit screen keeps it) at (41, 120), on the left border of the
+# "Copying" popup: the copy has ended and the browser has drawn its panes
+# again. The popup shows from the start of the first file until that redraw,
+# and the final name comes after the last file, so the popup's absence counts
+# only once ENTRY is there: before, it may just not be drawn yet, while the
+# copy still writes its journal record. (A copy without a regular file in it
+# draws no popup; there ENTRY is all there is to wait for.) A press while a
+# copy runs is the copy's (B stops it), and after it travok waits for the
 # buttons to be let go, so the next press waits for this.
 copy_ended() {
+    [ -e "$1" ] || [ -L "$1" ] || return 1
     screenshot "$SCRATCH/copy-ended.png"
     convert "$SCRATCH/copy-ended.png" -format "%[fx:int(255*p{41,120}.r)] %[fx:int(255*p{41,120}.g)] %[fx:int(255*p{41,120}.b)]" \
         info: | awk '{ exit ($1 >= 90 && $1 <= 104 && $2 >= 94 && $2 <= 104 && $3 >= 240) }'

@@ -14,9 +14,11 @@ set -eu
 
 # libsdl2-2.0-0: the unit and end-to-end tests run a second time on
 # sdl12-compat, the SDL 1.2 of newer distributions, which is built on SDL 2.
+# busybox-static: the launch's shell script is tested with BusyBox's sh and
+# tools as well, which are a handheld's.
 # zlib1g-dev, nettle-dev: the static libraries of the checksums' CRC32, MD5
 # and SHA-1, linked into the program.
-packages="build-essential cmake pkg-config
+packages="build-essential cmake pkg-config busybox-static
 libsdl1.2-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev libsdl2-2.0-0
 zlib1g-dev nettle-dev
 fonts-dejavu-core googletest libgtest-dev

@@ -17,7 +17,11 @@ DRIVER_HOLD=0.15 # slower than the tests, so that each step is clear to see
 
 demo=$build/demo
 tour=$build/tour
-steps="start demo down enter up marks select jump menu launch file_info checksums disk_info mkdir rename copy move delete quit"
+# travok's folder for the tour: the staged program, its start file and its
+# pictures, linked from the bundle, so that the state file and the launch's
+# log the tour leaves are not written into the bundle, which the tests share.
+home=$build/tour-home
+steps="start demo down enter up marks select jump menu launch launch_return file_info checksums disk_info mkdir rename copy move delete quit"
 
 make_demo() {
     rm -rf "$demo"
@@ -61,6 +65,15 @@ make_demo() {
     for i in $(seq 101 130); do
         head -c 1048576 /dev/urandom >"$demo/Pictures/IMG_20240612_$i.jpg"
     done
+    # A script to launch: it says what it does, and one thing goes wrong.
+    cat >"$demo/backup.sh" <<'SCRIPT'
+#!/bin/sh
+echo "Documents: 3 files, 0 changed"
+echo "Music: 3 files, 1 changed"
+ls Pictures/camera 2>&1
+exit 2
+SCRIPT
+    chmod +x "$demo/backup.sh"
 }
 
 # Writes into games/, where the tour copies, wait as on a slow card, when the
@@ -79,20 +92,22 @@ shot() {
     echo "tour: saved $shot_file"
 }
 
-# Both panes start in the bundle, travok's own folder, as on a first start:
-# without the state file that an earlier run left there.
+# Both panes start in travok's own folder, as on a first start: without the
+# state file or the launch's log that an earlier run left there.
 step_start() {
-    rm -f "$TRAVOK_BUNDLE/travok.state"
-    start_travok "$TRAVOK_BUNDLE"
-    wait_for_line "path: $TRAVOK_BUNDLE"
+    rm -rf "$home"
+    mkdir -p "$home"
+    for f in travok travok.dge graphics; do ln -s "$TRAVOK_BUNDLE/$f" "$home/$f"; done
+    start_travok "$home"
+    wait_for_line "path: $home"
     shot start
 }
 
 # Each pane walks to the demo folder.
 step_demo() {
-    open_path "$TRAVOK_BUNDLE" "$demo"
+    open_path "$home" "$demo"
     press Right
-    open_path "$TRAVOK_BUNDLE" "$demo"
+    open_path "$home" "$demo"
     press Left
     shot demo
 }
@@ -201,6 +216,20 @@ step_launch() {
     press B
 }
 
+# Select with A again, Right and A: the script runs and travok comes back in
+# the same panes, with the "Launch" popup; A closes it.
+step_launch_return() {
+    key_down Select
+    press A
+    key_up Select
+    press Right
+    press A
+    await_return
+    poll_until 5 return_popup_shown || fail "no Launch popup after the launch"
+    shot launch-return
+    press A
+}
+
 # L shows the selected entry's path, size and modification date (in UTC);
 # A closes the popup.
 step_file_info() {
@@ -307,14 +336,14 @@ step_copy() {
     kill -CONT "$(cat "$SCRATCH/pid")"
     poll_until 60 diff -r "$demo/Pictures" "$demo/games/Pictures" ||
         fail "Pictures/ was not copied"
-    poll_until 10 copy_ended || fail "the copy of Pictures/ did not end"
+    poll_until 10 copy_ended "$demo/games/Pictures" || fail "the copy of Pictures/ did not end"
     hold Up 1
     move_to holiday.mp4 "$demo"
     press Y
     wait_for_line "copy: holiday.mp4 from $demo to $demo/games"
     poll_until 30 copied "$demo/holiday.mp4" "$demo/games/holiday.mp4" ||
         fail "holiday.mp4 was not copied"
-    poll_until 10 copy_ended || fail "the copy of holiday.mp4 did not end"
+    poll_until 10 copy_ended "$demo/games/holiday.mp4" || fail "the copy of holiday.mp4 did not end"
     shot copied # the help bar says what the copy did, for 3 seconds
 }
 

@@ -1,13 +1,16 @@
 #include "app/launch.h"
 
 #include "app/browser.h"
+#include "app/options.h"
 #include "screen/format.h"
+#include "screen/text.h"
 
 #include "dialogs/message.h"
 #include "screen/display.h"
 #include "support/capture.h"
 #include "support/entries.h"
 #include "support/key_script.h"
+#include "support/popup_record.h"
 #include "support/scratch_dir.h"
 #include "support/screen_copy.h"
 
@@ -134,9 +137,13 @@ class LaunchTest : public testing::Test {
   protected:
     void SetUp() override {
         savedHome = HomeDir;
+        savedFolder = StateFolder();
         HomeDir = dir / "home";
         ShellPath = noShell.c_str();
         dir.Dir("home");
+        dir.Dir("state");
+        SetStateFolder(dir / "state");
+        StartOptions.clear();
         dir.Dir("left");
         dir.Dir("right");
         Script(dir, "left/show", "echo ran; pwd -P; echo x > marker\n");
@@ -149,6 +156,7 @@ class LaunchTest : public testing::Test {
     }
     void TearDown() override {
         HomeDir = savedHome;
+        SetStateFolder(savedFolder);
         ShellPath = "/bin/sh";
         (void)!chdir(HomeDir.c_str());
     }
@@ -163,7 +171,7 @@ class LaunchTest : public testing::Test {
     ScratchDir dir;
     std::string left = dir / "left", right = dir / "right";
     std::string noShell = dir / "no-shell";
-    std::string savedHome;
+    std::string savedHome, savedFolder;
     Browser browser;
 };
 
@@ -259,7 +267,9 @@ TEST_F(LaunchTest, RefusesAFullPathLongerThanTheBufferAndLaunchesNothing) {
     EXPECT_FALSE(Exists(longDir + "/marker"));
 }
 
-TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectory) {
+TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectoryAndComesBack) {
+    Script(dir, "home/travok.dge", "echo back \"$@\"; pwd -P\n");
+    StartOptions = {"-s", "12", "-f", "a font.ttf"};
     Ending ending = RunInChild([&] {
         ShellPath = "/bin/sh";
         Frames(KeyScript()
@@ -272,9 +282,12 @@ TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectory) {
                    .Press({A}));
     });
     EXPECT_EQ(ending.status, 0);
-    EXPECT_EQ(ending.output, "execute: " + right + "/show\nsync disc\nran\n" + right + "\n");
+    EXPECT_EQ(ending.output, "execute: " + right + "/show\nsync disc\nran\n" + right +
+                                 "\nback -s 12 -f a font.ttf\n" + dir / "home" + "\n");
     EXPECT_TRUE(Exists(right + "/marker"));
     EXPECT_FALSE(Exists(left + "/marker"));
+    EXPECT_EQ(ReadFile(dir / "state/launch.log"), "ran\n" + right + "\n");
+    EXPECT_EQ(ReadFile(dir / "state/launch.status"), "travok launch 1\n" + right + "/show\n0\n");
     // The state was saved before the launch: both panes and the focus.
     SavedState saved;
     ASSERT_TRUE(ReadState(StateFolder(), saved));
@@ -285,11 +298,23 @@ TEST_F(LaunchTest, RunsTheSelectedEntryInTheFocusedPanesDirectory) {
     EXPECT_EQ(saved.focusedPane, 1);
 }
 
+TEST_F(LaunchTest, HandsTheShellTheFixedScriptAndEveryPathAsAnArgumentOfItsOwn) {
+    StartOptions = {"-f", "my font;rm -rf ~.ttf"};
+    for (std::string path : {"/a/run", "/a/it's \"quoted\"; $(x) `y`\nz \xFF", "/a/sub/"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(
+            LaunchArguments("/a", path),
+            (std::vector<std::string>{noShell, "-c", LaunchScript, "sh", "/a", path, dir / "home",
+                                      dir / "state", "-f", "my font;rm -rf ~.ttf"}));
+    }
+}
+
 TEST_F(LaunchTest, RunsExactlyTheNamedFileWhateverItsPathHolds) {
     // A command that must never run: every awkward name below would run it
     // if the shell split, expanded or substituted the path.
     dir.Dir("bin");
     Script(dir, "bin/canary", "touch '" + dir / "CANARY" + "'\n");
+    Script(dir, "home/travok.dge", "echo back\n");
     struct Case {
         std::string paneDir; // relative to the scratch directory
         std::string entry;
@@ -304,6 +329,7 @@ TEST_F(LaunchTest, RunsExactlyTheNamedFileWhateverItsPathHolds) {
         {"names", "$(canary)", 0},
         {"names", "`canary`", 0},
         {"names", "$PATH", 0},
+        {"names", "-canary", 0},
         {"names", "back\\slash\\", 0},
         {"names", "line\ncanary", 0},
         {"names", "caf\xE9 \xFF\xFE", 0},
@@ -324,9 +350,16 @@ TEST_F(LaunchTest, RunsExactlyTheNamedFileWhateverItsPathHolds) {
         ASSERT_LE(path.size(), 526u);
 
         Ending ending = LaunchInChild(paneDir, c.entry, dir / "bin");
-        EXPECT_EQ(ending.status, c.status);
-        std::string ran = c.status == 0 ? "ran\n" + paneDir + "\n" : "";
-        EXPECT_EQ(WithoutPopupNotes(ending.output), "execute: " + path + "\nsync disc\n" + ran);
+        EXPECT_EQ(ending.status, 0);
+        std::string log = ReadFile(dir / "state/launch.log");
+        if (c.status == 0)
+            EXPECT_EQ(log, "ran\n" + paneDir + "\n");
+        else
+            EXPECT_NE(log.find("Permission denied"), std::string::npos) << log;
+        EXPECT_EQ(WithoutPopupNotes(ending.output),
+                  "execute: " + path + "\nsync disc\n" + log + "back\n");
+        EXPECT_EQ(ReadFile(dir / "state/launch.status"),
+                  "travok launch 1\n" + path + "\n" + std::to_string(c.status) + "\n");
         EXPECT_FALSE(Exists(dir / "CANARY"));
     }
 }
@@ -370,6 +403,167 @@ TEST_F(LaunchTest, WhenTheRelaunchFailsTooEndsWithStatus1AfterOneLine) {
         EXPECT_EQ(ending.output,
                   "execute: " + right + "/show\nsync disc\nerror: cannot start ./travok.dge\n");
     }
+}
+
+TEST(LaunchRecord, ReadsWhatTheScriptWritesAndNothingElse) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+        int status;
+        std::string path;
+    } cases[] = {
+        {"status 0", "travok launch 1\n/a/run\n0\n", true, 0, "/a/run"},
+        {"status 3", "travok launch 1\n/a/run\n3\n", true, 3, "/a/run"},
+        {"a signal", "travok launch 1\n/a/run\n143\n", true, 143, "/a/run"},
+        {"highest", "travok launch 1\n/a/run\n255\n", true, 255, "/a/run"},
+        {"any bytes", "travok launch 1\n/a/x\n7\ny \xFF\n\n1\n", true, 1, "/a/x\n7\ny \xFF\n"},
+        {"a directory", "travok launch 1\n/a/sub/\n126\n", true, 126, "/a/sub/"},
+        {"empty", "", false, 0, ""},
+        {"cut in the first line", "travok lau", false, 0, ""},
+        {"cut after it", "travok launch 1\n", false, 0, ""},
+        {"cut in the path", "travok launch 1\n/a/ru", false, 0, ""},
+        {"cut after the path", "travok launch 1\n/a/run\n", false, 0, ""},
+        {"cut in the status", "travok launch 1\n/a/run\n14", false, 0, ""},
+        {"no path", "travok launch 1\n0\n", false, 0, ""},
+        {"empty path", "travok launch 1\n\n0\n", false, 0, ""},
+        {"another first line", "travok journal 1\n/a/run\n0\n", false, 0, ""},
+        {"a later version", "travok launch 2\n/a/run\n0\n", false, 0, ""},
+        {"status not a number", "travok launch 1\n/a/run\nx\n", false, 0, ""},
+        {"negative status", "travok launch 1\n/a/run\n-1\n", false, 0, ""},
+        {"status too large", "travok launch 1\n/a/run\n256\n", false, 0, ""},
+        {"status far too large", "travok launch 1\n/a/run\n99999999999999999999\n", false, 0, ""},
+        {"blank in the status", "travok launch 1\n/a/run\n 3\n", false, 0, ""},
+        {"relative path", "travok launch 1\nrun\n0\n", false, 0, ""},
+        {"zero byte", std::string("travok launch 1\n/a/r\0un\n0\n", 26), false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LaunchRecord record;
+        ASSERT_EQ(ParseLaunchRecord(c.text, record), c.read);
+        if (c.read) {
+            EXPECT_EQ(record.status, c.status);
+            EXPECT_EQ(record.path, c.path);
+        }
+    }
+}
+
+TEST(LaunchReturnText, NamesTheEntryItsEndAndTheLastLinesThatFit) {
+    struct Case {
+        const char* what;
+        LaunchRecord record;
+        std::string log;
+        std::string text;
+    } cases[] = {
+        {"two lines",
+         {3, "/a/two lines.sh"},
+         "one\ntwo\n",
+         "two lines.sh\nended with status 3\none\ntwo"},
+        {"nothing printed", {0, "/a/quiet"}, "", "quiet\nended with status 0"},
+        {"only blank lines at the end", {0, "/a/quiet"}, "\n\r\n\n", "quiet\nended with status 0"},
+        {"no newline at the end", {1, "/a/x"}, "half", "x\nended with status 1\nhalf"},
+        {"blank lines kept inside", {1, "/a/x"}, "a\n\nb\n\n", "x\nended with status 1\na\n\nb"},
+        {"status 128", {128, "/a/x"}, "", "x\nended with status 128"},
+        {"SIGTERM", {143, "/a/x"}, "", "x\nended by signal 15"},
+        {"SIGKILL", {137, "/a/x"}, "", "x\nended by signal 9"},
+        {"a directory",
+         {126, "/a/sub/"},
+         "sh: 1: /a/sub/: Permission denied\n",
+         "sub/\nended with status 126\nsh: 1: /a/sub/: Permission denied"},
+        {"the parent", {126, "/a/../"}, "", "../\nended with status 126"},
+        {"not UTF-8",
+         {0, "/a/caf\xE9"},
+         "x\x80y\n\xFF\n",
+         "caf\xEF\xBF\xBD\nended with status 0\nx\xEF\xBF\xBDy\n\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LaunchReturnText(c.record, c.log), c.text);
+    }
+}
+
+TEST(LaunchReturnText, ShowsAsManyOfTheLastLinesAsFitAndTheEndOfALineTooLongForAll) {
+    std::string log;
+    for (int i = 1; i <= 200; i++)
+        log += "line " + std::to_string(i) + "\n";
+    std::string text = LaunchReturnText({0, "/a/many"}, log);
+    EXPECT_TRUE(FitsMessage(ReturnWidth, ReturnHeight, text));
+    std::string head = "many\nended with status 0\n";
+    ASSERT_EQ(text.compare(0, head.size(), head), 0);
+    std::string shown = text.substr(head.size());
+    EXPECT_EQ(log.substr(log.size() - shown.size() - 1), shown + "\n"); // the last lines, whole
+    size_t before = log.rfind('\n', log.size() - shown.size() - 2);
+    std::string oneMore = log.substr(before + 1, log.size() - shown.size() - 2 - before);
+    EXPECT_FALSE(FitsMessage(ReturnWidth, ReturnHeight, head + oneMore + "\n" + shown));
+
+    std::string wide(3000, 'w');
+    wide += "THE END";
+    text = LaunchReturnText({2, "/a/wide"}, "first\n" + wide + "\n");
+    EXPECT_TRUE(FitsMessage(ReturnWidth, ReturnHeight, text));
+    head = "wide\nended with status 2\n" + std::string(Ellipsis);
+    ASSERT_EQ(text.compare(0, head.size(), head), 0);
+    std::string end = text.substr(head.size());
+    EXPECT_GT(end.size(), 20u);
+    EXPECT_EQ(wide.substr(wide.size() - end.size()), end);
+    EXPECT_FALSE(
+        FitsMessage(ReturnWidth, ReturnHeight, head + wide.substr(wide.size() - end.size() - 1)));
+}
+
+class LaunchReturnTest : public testing::Test {
+  protected:
+    void Write(const std::string& name, const std::string& bytes) { dir.File(name, bytes); }
+    Outcome Show() {
+        StdoutCapture out;
+        Outcome outcome = RunRecorded([&] {
+            ShowLaunchReturn(dir.Path());
+            return 1;
+        });
+        printed = out.Text();
+        return outcome;
+    }
+    Message Launch(const std::string& text) {
+        return {ReturnWidth, ReturnHeight, text, false, "Launch"};
+    }
+
+    ScratchDir dir;
+    std::string printed;
+};
+
+TEST_F(LaunchReturnTest, ShowsTheRecordOnceWithTheEndOfTheLog) {
+    std::string log(3 * 4096, 'x');
+    log += "\nsecond last\nlast\n";
+    Write("launch.log", log);
+    Write("launch.status", "travok launch 1\n/a/b/two lines\n3\n");
+    Outcome outcome = Show();
+    EXPECT_TRUE(
+        ShowedMessages(outcome, {Launch("two lines\nended with status 3\nsecond last\nlast")}));
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"launch.log"}));
+    EXPECT_TRUE(ShowedMessages(Show(), {}));
+}
+
+TEST_F(LaunchReturnTest, AMissingDamagedOrHugeRecordShowsNothingAndIsRemoved) {
+    struct Case {
+        const char* what;
+        std::string record; // empty: none
+    } cases[] = {
+        {"missing", ""},
+        {"damaged", "travok launch 1\n/a/run\nthree\n"},
+        {"huge", "travok launch 1\n/" + std::string(LaunchRecordLimit, 'a') + "\n0\n"},
+    };
+    Write("launch.log", "said\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.record.empty())
+            Write("launch.status", c.record);
+        EXPECT_TRUE(ShowedMessages(Show(), {}));
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"launch.log"}));
+    }
+    // Without a log, only the name and the end.
+    ASSERT_EQ(unlink((dir / "launch.log").c_str()), 0);
+    Write("launch.status", "travok launch 1\n/a/loops\n143\n");
+    EXPECT_TRUE(ShowedMessages(Show(), {Launch("loops\nended by signal 15")}));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ wait_for_line "copy: tree/ from $left to $right"
 poll_until 20 third_block_begun || fail "the copy's third block did not begin"
 poll_until 5 help_bar_shows "B: stop" || fail "the help bar does not read \"B: stop\" during the copy"
 count_line_shown || fail "no count line under the bar of the Copying popup"
-poll_until 60 copy_ended || fail "the copy of tree/ did not end"
+poll_until 60 copy_ended "$right/tree" || fail "the copy of tree/ did not end"
 diff -r "$left/tree" "$right/tree" || fail "tree/ was not copied whole"
 help_bar_begins "copied 1 entry, 8.0M in 0:0" || fail "the help bar does not say what the copy did"
 poll_until 6 help_bar_shows "A: chdir  B: up" 50 ||

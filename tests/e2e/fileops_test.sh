@@ -26,13 +26,13 @@ move_to photos/ "$left"
 press Y
 wait_for_line "copy: photos/ from $left to $right"
 poll_until 60 diff -r "$left/photos" "$right/photos" || fail "photos/ was not copied"
-poll_until 60 copy_ended || fail "the copy of photos/ did not end"
+poll_until 60 copy_ended "$right/photos" || fail "the copy of photos/ did not end"
 press Down
 press Down
 press Y
 wait_for_line "copy: big.bin from $left to $right"
 poll_until 60 cmp -s "$left/big.bin" "$right/big.bin" || fail "big.bin was not copied"
-poll_until 60 copy_ended || fail "the copy of big.bin did not end"
+poll_until 60 copy_ended "$right/big.bin" || fail "the copy of big.bin did not end"
 
 # Copying it again is refused: the "Error" popup waits for A.
 press Y

@@ -14,9 +14,13 @@ echo "the only copy" >"$right/.photos.partial/img1.jpg"
 head -c 8388608 /dev/urandom >"$left/big.bin"
 echo "mine" >"$right/.big.bin.partial-0123456789abcdef"
 
-# Each block written into right/ waits 200 ms, as on a slow card: time
-# enough to cut the power halfway.
-DRIVER_RUN_AS="env LD_PRELOAD=$TRAVOK_SLOW_WRITES SLOW_WRITES_UNDER=$right SLOW_WRITES_MS=200"
+# Each block written into right/ waits 200 ms, as on a slow card, and waits
+# on while the file $hold exists: the power is cut while a block is held
+# there, however slowly the machine runs this script.
+blocks=$SCRATCH/blocks # a line as each block's write begins
+hold=$SCRATCH/hold
+DRIVER_RUN_AS="env LD_PRELOAD=$TRAVOK_SLOW_WRITES SLOW_WRITES_UNDER=$right SLOW_WRITES_MS=200 \
+SLOW_WRITES_LOG=$blocks SLOW_WRITES_HOLD=$hold"
 start_travok "$top"
 wait_for_line "path: $top"
 enter left "$top"
@@ -27,13 +31,15 @@ press Left
 move_to photos/ "$left"
 press Y
 wait_for_line "copy: photos/ from $left to $right"
-poll_until 60 copy_ended || fail "the copy of photos/ did not end"
+poll_until 60 copy_ended "$right/photos" || fail "the copy of photos/ did not end"
 [ -f "$right/photos/a.jpg" ] || fail "photos/ was not copied"
 [ "$(cat "$right/.photos.partial/img1.jpg")" = "the only copy" ] ||
     fail "the user's .photos.partial/ was touched"
 
 # A power cut halfway through the copy of big.bin: its working entry and
 # the journal's record of it stay.
+: >"$hold"
+: >"$blocks"
 move_to big.bin "$left" photos/ # the copy left the cursor on photos/
 press Y
 wait_for_line "copy: big.bin from $left to $right"
@@ -41,7 +47,8 @@ working() {
     find "$right" -maxdepth 1 -name '.big.bin.partial-*' ! -name '.big.bin.partial-0123456789abcdef' |
         grep -q .
 }
-poll_until 30 working || fail "no working entry of big.bin appeared"
+poll_until 30 test -s "$blocks" || fail "the copy of big.bin wrote no block"
+working || fail "no working entry of big.bin while its block was written"
 kill -9 "$(cat "$SCRATCH/pid")"
 wait_exit 10 || fail "travok did not end on SIGKILL"
 [ -f "$top/travok.journal" ] || fail "no journal after the kill"

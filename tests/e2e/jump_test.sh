@@ -35,7 +35,7 @@ key_up Select
 press Y
 wait_for_line "copy: $first_s from $top/big to $top/out"
 poll_until 30 test -f "$top/out/$first_s" || fail "$first_s was not copied"
-poll_until 30 copy_ended || fail "the copy of $first_s did not end"
+poll_until 30 copy_ended "$top/out/$first_s" || fail "the copy of $first_s did not end"
 
 quit
 wait_exit || fail "travok did not quit"

@@ -35,6 +35,7 @@ done
 for name in five one two; do
     poll_until 10 cmp -s "$left/$name.ogg" "$right/$name.ogg" || fail "$name.ogg was not copied"
 done
+poll_until 10 copy_ended "$right/two.ogg" || fail "the copy of the marked entries did not end"
 [ "$(ls "$right" | tr '\n' ' ')" = "five.ogg one.ogg two.ogg " ] ||
     fail "the other pane holds $(ls "$right" | tr '\n' ' ')"
 

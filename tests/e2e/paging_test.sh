@@ -35,7 +35,7 @@ key_up Select
 press Y
 wait_for_line "copy: $last from $top/big to $top/out"
 poll_until 60 test -f "$top/out/$last" || fail "$last was not copied"
-poll_until 60 copy_ended || fail "the copy of $last did not end"
+poll_until 60 copy_ended "$top/out/$last" || fail "the copy of $last did not end"
 
 quit
 wait_exit || fail "travok did not quit"

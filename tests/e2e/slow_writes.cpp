@@ -5,7 +5,9 @@
 // of a few blocks there takes long enough for a button to go down and up
 // between two of them. As each wait begins, a line with the call's name is
 // appended to the file SLOW_WRITES_LOG, if it is set: a test reads there
-// which block is under way.
+// which block is under way. While the file SLOW_WRITES_HOLD (if set) exists,
+// each wait lasts on after its milliseconds: a test that must act while a
+// copy is under way holds it there, whatever the load on the machine.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -57,6 +59,11 @@ void Wait(const char* call) {
     long delay = ms ? atol(ms) : 100;
     struct timespec pause = {delay / 1000, (delay % 1000) * 1000000};
     while (nanosleep(&pause, &pause) != 0) {
+    }
+    const char* hold = getenv("SLOW_WRITES_HOLD");
+    while (hold && access(hold, F_OK) == 0) {
+        struct timespec poll = {0, 10000000};
+        nanosleep(&poll, nullptr);
     }
 }
 

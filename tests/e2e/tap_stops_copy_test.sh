@@ -54,8 +54,13 @@ around_popup "$SCRATCH/before.png" "$SCRATCH/before-around.png"
 around_popup "$SCRATCH/stopped.png" "$SCRATCH/stopped-around.png"
 compare -metric AE "$SCRATCH/before-around.png" "$SCRATCH/stopped-around.png" null: 2>/dev/null ||
     fail "the screen around \"copy stopped\" is not the browser as it was before the copy"
+# The popup was seen, so its going means that A closed it and the browser
+# drew its panes again.
+stop_gone() {
+    ! stop_shown
+}
 press A
-poll_until 20 copy_ended || fail "the stopped copy did not end"
+poll_until 20 stop_gone || fail "\"copy stopped\" stayed after A"
 [ -z "$(ls -A "$right")" ] || fail "the stopped copy left $(ls -A "$right") in $right"
 
 quit
