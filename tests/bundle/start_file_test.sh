@@ -24,12 +24,14 @@ SCRIPT
     chmod 755 "$1"
 }
 
-# check FOLDER LOADER EXPECTED_LIBRARIES: runs FOLDER/travok.dge with two
-# options, one with a blank, from the scratch folder.
+# check FOLDER LOADER EXPECTED_LIBRARIES [inside]: runs FOLDER/travok.dge
+# with two options, one with a blank, from the scratch folder; with inside,
+# from FOLDER itself by its bare name, so that $0 holds no folder.
 check() {
     folder=$1
     loader=$2
     libraries=$3
+    inside=${4:-}
     mkdir -p "$folder"
     cp "$start" "$folder/travok.dge"
     stand_in "$folder/travok"
@@ -51,7 +53,11 @@ argument -f
 argument my font.ttf
 nomouse 1"
     fi
-    actual=$(cd "$scratch" && env -u SDL_NOMOUSE sh "$folder/travok.dge" -f "my font.ttf")
+    if [ -n "$inside" ]; then
+        actual=$(cd "$folder" && env -u SDL_NOMOUSE sh travok.dge -f "my font.ttf")
+    else
+        actual=$(cd "$scratch" && env -u SDL_NOMOUSE sh "$folder/travok.dge" -f "my font.ttf")
+    fi
     if [ "$actual" != "$expected" ]; then
         echo "FAIL: $folder with loader '$loader':" >&2
         echo "expected:" >&2
@@ -65,5 +71,6 @@ nomouse 1"
 check "$scratch/mipsel" ld.so.1 "$scratch/mipsel/lib"
 check "$scratch/armhf bundle" ld-linux-armhf.so.3 "$scratch/armhf bundle/lib"
 check "$scratch/odd:name" ld.so.1 ./lib
+check "$scratch/started inside" ld.so.1 "$scratch/started inside/lib" inside
 check "$scratch/alone" "" ""
 exit $failed
