@@ -1,6 +1,10 @@
 // Times one copy of SOURCE_DIR/NAME into DEST_DIR, either by travok's own
 // CopyEntry in this process (under SDL's dummy video driver, popups and all;
-// "travok-noflush" leaves out its flush of the file system), by the same copy
+// "travok-noflush" leaves out its flush of the file system; "batch" marks
+// every entry of the folder SOURCE_DIR/NAME and copies them with the batch
+// command into the new folder DEST_DIR/NAME, its journal in the folder
+// TRAVOK_BENCH_JOURNAL when that is set; "batch-noflush" without the flushes
+// of the file system), by the same copy
 // without the popup ("bare": the engine's CopyTree with an empty observer and
 // the same report), or by "cp -r --reflink=never" in a child process
 // ("cpsync": followed by sync, as a copy that must last is), and prints one
@@ -13,12 +17,16 @@
 // instructions of the copy alone, without SDL's start and end.
 
 #include "engine/copy.h"
+#include "engine/journal.h"
+#include "fileops/commands.h"
 #include "fileops/copy.h"
 #include "fileops/report.h"
 #include "fs/kernel.h"
+#include "fs/listing.h"
 #include "screen/display.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +35,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +65,19 @@ int RunCp(const std::string& source, const std::string& destination) {
 
 } // namespace
 
-enum class Who { Travok, Bare, Cp };
+enum class Who { Travok, Bare, Batch, Cp };
+
+// The entries of directory, as a pane lists them, without "../".
+std::vector<std::string> Marked(const std::string& directory) {
+    EntryList list;
+    std::vector<std::string> names;
+    if (ListDirectory(directory, list) != 0)
+        return names;
+    for (size_t i = 0; i < list.size(); i++)
+        if (std::string(list[i]) != "../")
+            names.push_back(list[i]);
+    return names;
+}
 
 // Kept out of line, so that callgrind can count from its entry to its return.
 __attribute__((noinline)) int BenchCopy(Who who, const std::string& destination,
@@ -67,6 +88,12 @@ __attribute__((noinline)) int BenchCopy(Who who, const std::string& destination,
         return CopyEntry(destination, sourceDirectory, name);
     case Who::Bare:
         return ReportOutcome(CopyTree(destination, sourceDirectory, name, Observer{}));
+    case Who::Batch: {
+        std::string from = sourceDirectory + "/" + name, into = destination + "/" + name;
+        std::vector<std::string> names = Marked(from);
+        return mkdir(into.c_str(), 0755) == 0 && !names.empty() &&
+               BatchCommand(BatchOperation::Copy, from, names, into) == Relist::Other;
+    }
     case Who::Cp:
         break;
     }
@@ -82,10 +109,16 @@ int main(int argc, char** argv) {
         who = Who::Travok, noFlush = true;
     else if (argc == 6 && strcmp(argv[1], "bare") == 0)
         who = Who::Bare;
+    else if (argc == 6 && strcmp(argv[1], "batch") == 0)
+        who = Who::Batch;
+    else if (argc == 6 && strcmp(argv[1], "batch-noflush") == 0)
+        who = Who::Batch, noFlush = true;
     else if (argc == 6 && strcmp(argv[1], "cpsync") == 0)
         thenSync = true;
     else if (argc != 6 || strcmp(argv[1], "cp") != 0) {
-        fputs("usage: travok_bench travok|travok-noflush|bare|cp|cpsync FONT DEST_DIR SOURCE_DIR "
+        fputs("usage: travok_bench travok|travok-noflush|bare|batch|batch-noflush|cp|cpsync FONT "
+              "DEST_DIR "
+              "SOURCE_DIR "
               "NAME\n",
               stderr);
         return 2;
@@ -101,6 +134,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (const char* journal = getenv("TRAVOK_BENCH_JOURNAL"))
+        SetJournalFolder(journal);
     if (noFlush) {
         KernelCalls calls = {};
         calls.flushFileSystem = [](int) { return 0; };

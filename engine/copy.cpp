@@ -9,8 +9,8 @@
 
 #include "engine/copy.h"
 
-#include "engine/journal.h"
 #include "engine/plan.h"
+#include "engine/publish.h"
 #include "engine/remove.h"
 #include "engine/walk.h"
 #include "fs/kernel.h"
@@ -445,45 +445,6 @@ class CopyVisitor : public TreeVisitor {
     struct stat own = {};              // of the entry visited last, a link not followed
 };
 
-// A descriptor to flush through: the destination directory read-only, which
-// also lets its entries be flushed; or, where it may be written and searched
-// but not read, the new entry itself when it is a file or a directory that
-// can be opened without side effects. Empty when neither can be had.
-Fd FlushHandle(int into, const std::string& partial, bool& isDirectory) {
-    Fd at(openat(into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    isDirectory = static_cast<bool>(at);
-    if (!at) {
-        struct stat st;
-        if (fstatat(into, partial.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
-            at = Fd(openat(into, partial.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-    }
-    return at;
-}
-
-// Flushes the complete entry into/partial, gives it its final name without
-// replacing anything, then flushes the file system again and the directory
-// that holds it (where the directory cannot be read, the file system once
-// more through the entry): on FAT a rename writes the new name's entry empty,
-// and only the file system's flush fills it in.
-Failure Publish(int into, const std::string& partial, const std::string& top,
-                const std::string& destinationDirectory, const std::string& destination,
-                bool directory) {
-    bool isDirectory = false;
-    Fd at = FlushHandle(into, partial, isDirectory);
-    auto flush = [&] { return at ? FlushFileSystem(at.get()) : (sync(), 0); };
-    if (flush() != 0)
-        return Fail(FailureKind::Write, destination, "", errno);
-    std::string from = destinationDirectory + "/" + partial;
-    std::string to = destinationDirectory + "/" + top;
-    if (RenameWithoutReplacing(from.c_str(), to.c_str()) != 0)
-        return Fail(directory ? FailureKind::CreateDirectory : FailureKind::Create, destination, "",
-                    errno);
-    if (flush() != 0 || (isDirectory && FlushDirectory(at.get()) != 0))
-        return Fail(FailureKind::CopiedUnconfirmed, destination, "", errno);
-    return {};
-}
-
 // Makes the top entry of the copy, of the source's type, as into/partial and
 // copies into it; places as for CopyVisitor.
 Failure CopyTop(const CopyJob& job, Places& places) {
@@ -530,6 +491,16 @@ bool IsThere(int at, const std::string& name) {
     return fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The entry copied, under its working name, as far as it went: nothing of
+// it is left under any name unless it is complete; what cannot be removed
+// keeps its record.
+Failure Written(PublishGroup& group, const CopyJob& job, const Failure& failure) {
+    if (!IsThere(job.into, job.partial) || !Failed(RemoveTree(job.destinationDirectory, job.partial,
+                                                              Observer(), Removal::MakeWritable)))
+        group.Forget(job.partial);
+    return failure;
+}
+
 } // namespace
 
 std::string WorkingName(const std::string& name, uint64_t token) {
@@ -562,62 +533,80 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
 
 Failure CopyPlanned(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, const Observer& observer) {
-    Fd from, into;
-    if (Failure failure = OpenPanes(sourceDirectory, destinationDirectory, from, into);
-        Failed(failure))
+    PublishGroup group(destinationDirectory, Grouping::EachEntry);
+    return CopyInto(group, sourceDirectory, name, observer);
+}
+
+namespace {
+
+// CopyInto but for the publish of what waits in the group after a failure.
+Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
+                      const std::string& name, const Observer& observer,
+                      const std::function<Failure()>& confirmed) {
+    const std::string& destinationDirectory = group.directory();
+    int from, into;
+    if (Failure failure = group.OpenPanes(sourceDirectory, from, into); Failed(failure))
         return failure;
     std::string destination = destinationDirectory + "/" + name;
     std::string source = sourceDirectory + "/" + name;
     std::string top = EntryName(name);
     struct stat st;
-    if (IsThere(into.get(), top))
+    if (IsThere(into, top))
         return Fail(FailureKind::Exists, destination);
-    if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
+    if (fstatat(from, top.c_str(), &st, 0) != 0)
         return Fail(FailureKind::Status, source, "", errno);
 
-    // Taking the journal removes what earlier copies cut off by a kill or a
-    // power cut left.
-    JournalHold journal;
     // The working entry is recorded before it is made, under a name of its
     // own: if that is taken, another is drawn.
-    Places places;
+    auto places = std::make_shared<Places>();
     std::unique_ptr<char[]> block;
-    CopyJob job = {into.get(),      from.get(),  top,    "",       st,   destinationDirectory,
-                   sourceDirectory, destination, source, observer, block};
-    std::string& partial = job.partial;
+    CopyJob job = {into,
+                   from,
+                   top,
+                   group.Take(top),
+                   st,
+                   destinationDirectory,
+                   sourceDirectory,
+                   destination,
+                   source,
+                   observer,
+                   block};
     Failure failure;
     for (int attempt = 0;; attempt++) {
-        partial = WorkingName(top, RandomToken());
-        bool recorded = journal.Record(destinationDirectory, partial);
-        failure = CopyTop(job, places);
+        failure = CopyTop(job, *places);
         if (!NameTaken(failure, top, destination) || attempt == 7)
             break;
-        if (recorded)
-            journal.Drop(destinationDirectory, partial);
+        job.partial = group.Redraw(top, job.partial);
     }
-    if (!Failed(failure)) {
-        if (observer.flushing)
-            observer.flushing();
-        failure = Publish(into.get(), partial, top, destinationDirectory, destination,
-                          S_ISDIR(st.st_mode));
-    }
-    if (!Failed(failure) || failure.kind == FailureKind::CopiedUnconfirmed) {
-        journal.Drop(destinationDirectory, partial);
+    if (Failed(failure))
+        return Written(group, job, failure);
+    Finished finished = {job.partial, top, destination, S_ISDIR(st.st_mode), nullptr, confirmed};
+    if (!places->empty())
         // Only now may a directory shut its owner out: until the final name,
         // a cut copy must stay removable.
-        if (!places.empty()) {
-            places[0].name = top;
-            Failure modes = GiveWaitingModes(into.get(), places, top);
-            if (Failed(modes) && !Failed(failure))
-                failure = Fail(FailureKind::CopiedUnconfirmed, destination, "", modes.error);
-        }
-        return failure;
-    }
-    // Nothing is left under any name; what cannot be removed keeps its record.
-    if (!IsThere(into.get(), partial) ||
-        !Failed(RemoveTree(destinationDirectory, partial, Observer(), Removal::MakeWritable)))
-        journal.Drop(destinationDirectory, partial);
-    return failure;
+        finished.named = [places, top, destination, destinationDirectory] {
+            Fd at = OpenPassage(destinationDirectory);
+            (*places)[0].name = top;
+            Failure modes = at ? GiveWaitingModes(at.get(), *places, top)
+                               : WalkFailure(destinationDirectory, errno);
+            if (Failed(modes))
+                return Fail(FailureKind::CopiedUnconfirmed, destination, "", modes.error);
+            return Failure();
+        };
+    return group.Add(std::move(finished), observer);
+}
+
+} // namespace
+
+Failure CopyInto(PublishGroup& group, const std::string& sourceDirectory, const std::string& name,
+                 const Observer& observer, const std::function<Failure()>& confirmed) {
+    Failure failure = CopyEntryInto(group, sourceDirectory, name, observer, confirmed);
+    if (!Failed(failure))
+        return {};
+    // The entries copied before this one are complete: they take their names
+    // before the failure is told.
+    Failure published = group.Publish(observer);
+    return failure.kind == FailureKind::Stopped && Failed(published) ? published : failure;
 }
 
 Failure CopyFileData(const std::string& destination, const std::string& source,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/operation.h"
+#include "engine/publish.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Files are copied in blocks of this many bytes; the observer hears of each.
@@ -49,6 +51,16 @@ Failure CopyTree(const std::string& destinationDirectory, const std::string& sou
 // CopyTree without its plan, for an entry of a job planned already.
 Failure CopyPlanned(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, const Observer& observer);
+
+// CopyPlanned for an entry of a batch into the group's directory: written
+// under the working name the group has for it, and handed to the group
+// complete, which gives it its final name with the others of its group
+// (engine/publish.h); confirmed, if given, runs once that name is on the
+// card. Returns the entry's failure, or that of a publish it set off. When
+// the entry fails or is stopped, the entries waiting in the group are
+// published first: they are complete.
+Failure CopyInto(PublishGroup& group, const std::string& sourceDirectory, const std::string& name,
+                 const Observer& observer, const std::function<Failure()>& confirmed = nullptr);
 
 // The name an entry is written under until it is complete: ".NAME.partial-"
 // and the token in 16 hex digits, or, when that is longer than a name may

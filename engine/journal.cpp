@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sstream>
+#include <unordered_set>
 
 namespace {
 
@@ -87,6 +89,7 @@ bool RemoveLeftover(const JournalRecord& record) {
 } // namespace
 
 const char* const JournalName = "travok.journal";
+const size_t JournalRoom = SmallFileLimit / 2;
 
 std::string PickJournalFolder(const std::string& ownFolder, const char* home) {
     if (!ownFolder.empty() && access(ownFolder.c_str(), W_OK | X_OK) == 0)
@@ -168,26 +171,81 @@ JournalHold::~JournalHold() {
 }
 
 bool JournalHold::Record(const std::string& directory, const std::string& name) {
-    JournalRecord record = {"partial", static_cast<long>(getpid()), Absolute(directory), name};
-    if (!held() || record.directory.empty())
+    size_t added = 0;
+    return Add(directory, {name}, SmallFileLimit, added) && added == 1;
+}
+
+size_t JournalHold::Record(const std::string& directory, const std::vector<std::string>& names) {
+    size_t added = 0;
+    return Add(directory, names, JournalRoom, added) ? added : 0;
+}
+
+bool JournalHold::Add(const std::string& directory, const std::vector<std::string>& names,
+                      size_t room, size_t& added) {
+    added = 0;
+    std::string absolute = Absolute(directory);
+    if (!held() || absolute.empty() || names.empty())
         return false;
-    records_.push_back(record);
+    size_t size = JournalText(records_).size();
+    long owner = static_cast<long>(getpid());
+    for (const std::string& name : names) {
+        JournalRecord record = {"partial", owner, absolute, name};
+        size += JournalText({record}).size() - JournalText({}).size();
+        if (size > room)
+            break;
+        records_.push_back(record);
+        added++;
+    }
+    if (added == 0)
+        return false;
     if (Write())
         return true;
-    records_.pop_back();
+    records_.resize(records_.size() - added);
+    added = 0;
     return false;
 }
 
+size_t JournalHold::Room() const {
+    size_t size = JournalText(records_).size();
+    return held() && size < JournalRoom ? JournalRoom - size : 0;
+}
+
+size_t RecordSize(const std::string& directory, const std::string& name) {
+    // kind, owner (at most 20 digits), the hex, three spaces and a newline
+    return 7 + 20 + 2 * (directory.size() + 1 + name.size()) + 4;
+}
+
 void JournalHold::Drop(const std::string& directory, const std::string& name) {
+    Drop(directory, std::vector<std::string>{name});
+}
+
+void JournalHold::Drop(const std::string& directory, const std::vector<std::string>& names) {
     std::string absolute = Absolute(directory);
-    for (size_t i = records_.size(); i-- > 0;) {
-        const JournalRecord& r = records_[i];
-        if (r.owner == getpid() && r.name == name && r.directory == absolute) {
-            records_.erase(records_.begin() + static_cast<long>(i));
-            Write();
-            return;
+    std::unordered_set<std::string> dropped(names.begin(), names.end());
+    long owner = static_cast<long>(getpid());
+    auto kept = std::remove_if(records_.begin(), records_.end(), [&](const JournalRecord& r) {
+        return r.owner == owner && r.directory == absolute && dropped.count(r.name) != 0;
+    });
+    if (kept == records_.end())
+        return;
+    records_.erase(kept, records_.end());
+    Write();
+}
+
+bool JournalHold::Replace(const std::string& directory, const std::string& name,
+                          const std::string& next) {
+    std::string absolute = Absolute(directory);
+    long owner = static_cast<long>(getpid());
+    for (JournalRecord& r : records_)
+        if (r.owner == owner && r.directory == absolute && r.name == name) {
+            std::string was = r.name;
+            r.name = next;
+            if (JournalText(records_).size() <= SmallFileLimit && Write())
+                return true;
+            r.name = was;
+            return false;
         }
-    }
+    return Record(directory, next);
 }
 
 bool JournalHold::Write() {

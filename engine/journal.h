@@ -11,6 +11,7 @@
 // over, and a copy without it goes on (its working name keeps it apart from
 // the user's entries; a cut then leaves the entry until it is deleted by hand).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -56,14 +57,35 @@ class JournalHold {
     // relative path is taken from the working directory), durably. True when
     // it was written.
     bool Record(const std::string& directory, const std::string& name);
+    // Records the working entries names, in that order, with one write: as
+    // many as keep the journal within JournalRoom, so that it can always be
+    // read back. Returns how many were written.
+    size_t Record(const std::string& directory, const std::vector<std::string>& names);
+    // The bytes that records written together may still take.
+    size_t Room() const;
     // Drops the record once the entry has its final name or is gone.
     void Drop(const std::string& directory, const std::string& name);
+    // Drops the records of all the names with one write.
+    void Drop(const std::string& directory, const std::vector<std::string>& names);
+    // Drops the record of name and adds that of next, with one write: a
+    // working name was found taken and another is tried. True when next's
+    // record was written.
+    bool Replace(const std::string& directory, const std::string& name, const std::string& next);
 
   private:
+    bool Add(const std::string& directory, const std::vector<std::string>& names, size_t room,
+             size_t& added);
     bool Write();
     int lock_ = -1;
     std::vector<JournalRecord> records_;
 };
+
+// The most a journal grows to with records written together: half of what
+// it can be read back at, which leaves room for single ones.
+extern const size_t JournalRoom;
+
+// At least the bytes the record of the working entry name in directory takes.
+size_t RecordSize(const std::string& directory, const std::string& name);
 
 // Takes and releases the journal once, for the clean-up at start-up.
 void CleanUpJournal();

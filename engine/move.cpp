@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -41,22 +42,6 @@ bool StillAsCopied(const CopiedEntries& copied, const std::string& path, const s
                                    c.modified.tv_nsec == st.st_mtim.tv_nsec);
 }
 
-// Copies for a move, telling the caller's observer everything and keeping
-// what was copied.
-Failure CopyForMove(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, const Observer& observer, Planned planned,
-                    CopiedEntries& copied) {
-    Observer recording = observer;
-    recording.entryCopied = [&](const std::string& path, const struct stat& st) {
-        copied[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
-        if (observer.entryCopied)
-            observer.entryCopied(path, st);
-    };
-    if (planned == Planned::Yes)
-        return CopyPlanned(destinationDirectory, sourceDirectory, name, recording);
-    return CopyTree(destinationDirectory, sourceDirectory, name, recording);
-}
-
 // Removes the source of a move whose copy is complete: only what is still as
 // it was copied, so that an entry that appeared or changed meanwhile is not
 // lost. The first entry left is the failure, FailureKind::SourceLeft.
@@ -80,10 +65,22 @@ Failure RemoveCopied(const std::string& sourceDirectory, const std::string& name
     return failure;
 }
 
-} // namespace
+// The observer of a move's copy: the caller's, and what was copied kept.
+Observer Recording(const Observer& observer, const std::shared_ptr<CopiedEntries>& copied) {
+    Observer recording = observer;
+    recording.entryCopied = [observer, copied](const std::string& path, const struct stat& st) {
+        (*copied)[path] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        if (observer.entryCopied)
+            observer.entryCopied(path, st);
+    };
+    return recording;
+}
 
-Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                 const std::string& name, const Observer& observer, Planned planned) {
+// Moves as MoveTree does; the copy across file systems goes into group when
+// there is one, and otherwise is planned and published on its own.
+Failure Move(const std::string& destinationDirectory, const std::string& sourceDirectory,
+             const std::string& name, const Observer& observer, Planned planned,
+             PublishGroup* group) {
     std::string destination, source;
     if (Failure taken = CheckNameFree(destinationDirectory, name, destination); Failed(taken))
         return taken;
@@ -92,23 +89,40 @@ Failure MoveTree(const std::string& destinationDirectory, const std::string& sou
         return Fail(FailureKind::PathTooLong, sourceDirectory, name);
     if (lstat(EntryName(source).c_str(), &st) != 0)
         return Fail(FailureKind::Status, source, "", errno);
-    if (RenameWithoutReplacing(source.c_str(), destination.c_str()) != 0) {
-        if (errno == EEXIST || errno == ENOTEMPTY)
-            return Fail(FailureKind::Exists, destination, "", errno);
-        if (errno != EXDEV)
-            return Fail(FailureKind::Rename, source, destination, errno);
-        CopiedEntries copied;
-        if (Failure failure =
-                CopyForMove(destinationDirectory, sourceDirectory, name, observer, planned, copied);
-            Failed(failure))
-            return failure;
-        // The copy is complete and flushed: only now may the source go. Once
-        // it has begun to go, the removal is not stopped halfway.
-        return RemoveCopied(sourceDirectory, name, copied);
+    if (RenameWithoutReplacing(source.c_str(), destination.c_str()) == 0) {
+        // Moved; on FAT the new entry is whole on the card only once the file
+        // system is flushed.
+        if (FlushRename(destinationDirectory.c_str()) != 0)
+            return Fail(FailureKind::MovedUnconfirmed, destination, "", errno);
+        return {};
     }
-    // Moved; on FAT the new entry is whole on the card only once the file
-    // system is flushed.
-    if (FlushRename(destinationDirectory.c_str()) != 0)
-        return Fail(FailureKind::MovedUnconfirmed, destination, "", errno);
-    return {};
+    if (errno == EEXIST || errno == ENOTEMPTY)
+        return Fail(FailureKind::Exists, destination, "", errno);
+    if (errno != EXDEV)
+        return Fail(FailureKind::Rename, source, destination, errno);
+    auto copied = std::make_shared<CopiedEntries>();
+    // The copy is complete and flushed: only then may the source go. Once it
+    // has begun to go, the removal is not stopped halfway.
+    auto removal = [sourceDirectory, name, copied] {
+        return RemoveCopied(sourceDirectory, name, *copied);
+    };
+    if (group)
+        return CopyInto(*group, sourceDirectory, name, Recording(observer, copied), removal);
+    Failure failure =
+        planned == Planned::Yes
+            ? CopyPlanned(destinationDirectory, sourceDirectory, name, Recording(observer, copied))
+            : CopyTree(destinationDirectory, sourceDirectory, name, Recording(observer, copied));
+    return Failed(failure) ? failure : removal();
+}
+
+} // namespace
+
+Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
+                 const std::string& name, const Observer& observer, Planned planned) {
+    return Move(destinationDirectory, sourceDirectory, name, observer, planned, nullptr);
+}
+
+Failure MoveInto(PublishGroup& group, const std::string& sourceDirectory, const std::string& name,
+                 const Observer& observer) {
+    return Move(group.directory(), sourceDirectory, name, observer, Planned::Yes, &group);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/operation.h"
 #include "engine/plan.h"
+#include "engine/publish.h"
 
 #include <string>
 
@@ -23,3 +24,9 @@
 // during the copy.
 Failure MoveTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                  const std::string& name, const Observer& observer, Planned planned = Planned::No);
+
+// MoveTree for an entry of a batch planned already: a copy across file
+// systems goes into the group (see CopyInto), and its source is removed once
+// the group has given it its final name on the card.
+Failure MoveInto(PublishGroup& group, const std::string& sourceDirectory, const std::string& name,
+                 const Observer& observer);

@@ -246,6 +246,7 @@ Failure PlanCopy(const std::string& destinationDirectory, const std::string& sou
         if (options.moving && fstatat(from.get(), top.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             st.st_dev == target.st_dev)
             continue; // renamed, not copied
+        plan.copies.push_back(name);
         if (fstatat(from.get(), top.c_str(), &st, 0) != 0)
             continue; // gone since it was listed, or a link to nothing: the copy says so
         if (Failure failure = PlanEntry(from.get(), top, st, unit, fatTarget, observer, plan);

@@ -29,6 +29,8 @@ struct CopyPlan {
     unsigned long long files = 0;
     unsigned long long bytes = 0;
     unsigned long long needed = 0;
+    // The names the job copies, in their order: all but those a move renames.
+    std::vector<std::string> copies;
 };
 
 // Whether a copy was planned already, so that it does not plan again.

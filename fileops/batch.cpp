@@ -10,6 +10,7 @@
 #include "screen/format.h"
 
 #include <cstdio>
+#include <memory>
 
 const CopyWords& WordsOf(BatchOperation operation) {
     return operation == BatchOperation::Move ? MovingWords : CopyingWords;
@@ -26,6 +27,7 @@ int CheckBatch(Batch& batch, const std::vector<std::string>& names) {
                                 batch.shown.observer, plan)))
         return 0;
     batch.planned = Planned::Yes;
+    batch.copies = plan.copies;
     return 1;
 }
 
@@ -36,11 +38,11 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
     case BatchOperation::Copy:
         printf("copy: %s from %s to %s\n", name.c_str(), here, there);
         return CopyEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown,
-                               batch.planned);
+                               batch.group);
     case BatchOperation::Move:
         printf("move: %s from %s to %s\n", name.c_str(), here, there);
         return MoveEntryBehind(batch.otherDirectory, batch.directory, name, batch.shown,
-                               batch.planned);
+                               batch.group);
     case BatchOperation::Delete: {
         // The line follows the removal, so whoever reads it finds the entry gone.
         int deleted = DeleteEntry(batch.directory, name);
@@ -52,6 +54,14 @@ int RunBatchEntry(Batch& batch, const std::string& name) {
 }
 
 int RunBatch(Batch& batch, const std::vector<std::string>& names) {
+    // A planned copy or move gives its copies their final names in groups;
+    // every working name is recorded before the first entry is made.
+    std::unique_ptr<PublishGroup> group;
+    if (batch.planned == Planned::Yes && batch.operation != BatchOperation::Delete) {
+        group = std::make_unique<PublishGroup>(batch.otherDirectory, Grouping::ByTime);
+        group->Reserve(batch.copies);
+        batch.group = group.get();
+    }
     int done = 0;
     for (const std::string& name : names) {
         // Asked between entries, since a move or a delete asks nothing itself.
@@ -61,9 +71,22 @@ int RunBatch(Batch& batch, const std::vector<std::string>& names) {
             break;
         done++;
     }
+    bool published = true; // what the batch copied is under its final names
+    if (group) {
+        batch.group = nullptr;
+        Failure failure = group->End(batch.shown.observer);
+        published = !Failed(failure);
+        // The popup ends on the last file's picture, unless a message follows.
+        if (ShowsMessage(failure))
+            RemovePopup(batch.shown.popup);
+        else
+            ShowPopup(batch.shown.popup);
+        ReportFailure(failure);
+    }
     if (batch.operation != BatchOperation::Delete)
         EndCopying(batch.shown);
-    if (done == static_cast<int>(names.size()) && !batch.shown.stoppedByB && !QuitRequested())
+    if (done == static_cast<int>(names.size()) && published && !batch.shown.stoppedByB &&
+        !QuitRequested())
         LeaveEndingLine(EndingLine(batch, done, ReadClock()));
     return done;
 }

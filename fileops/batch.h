@@ -17,11 +17,15 @@ const CopyWords& WordsOf(BatchOperation operation);
 
 struct Batch {
     BatchOperation operation;
-    std::string directory;         // that holds the entries
-    std::string otherDirectory;    // that copies and moves go into
-    ProgressObserver shown;        // the "Copying" or "Moving" popup of the whole batch
-    Planned planned = Planned::No; // the whole batch was planned by CheckBatch
-    Uint32 began = ReadClock();    // as the batch was made, before its check
+    std::string directory;                // that holds the entries
+    std::string otherDirectory;           // that copies and moves go into
+    ProgressObserver shown;               // the "Copying" or "Moving" popup of the whole batch
+    Planned planned = Planned::No;        // the whole batch was planned by CheckBatch
+    Uint32 began = ReadClock();           // as the batch was made, before its check
+    std::vector<std::string> copies = {}; // the names the plan found to be copied
+    // While a planned batch runs: where its copies wait for their final names,
+    // published a group at a time (engine/publish.h).
+    PublishGroup* group = nullptr;
 };
 
 // What a batch checks before it writes anything: for a copy or a move, the
@@ -38,10 +42,12 @@ int CheckBatch(Batch& batch, const std::vector<std::string>& names);
 int RunBatchEntry(Batch& batch, const std::string& name);
 
 // RunBatchEntry on each name in order, until one returns 0 or the observer
-// says to stop before the next; then a copy or move ends its popup once
-// (EndCopying). What was done stays done. A batch that did every entry, with
-// no "Error" popup and no stop, leaves its EndingLine for the help bar.
-// Returns the number of entries done.
+// says to stop before the next; then a planned copy or move publishes what it
+// has copied and not yet published (those entries are complete) and reports
+// a failure of that, and a copy or move ends its popup once (EndCopying).
+// What was done stays done. A batch that did every entry, with no "Error"
+// popup and no stop, leaves its EndingLine for the help bar. Returns the
+// number of entries done.
 int RunBatch(Batch& batch, const std::vector<std::string>& names);
 
 // What a batch of done entries that all went well did, for the help bar:

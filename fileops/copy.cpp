@@ -76,10 +76,10 @@ int CopyEntry(const std::string& destinationDirectory, const std::string& source
 }
 
 int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, ProgressObserver& shown, Planned planned) {
+                    const std::string& name, ProgressObserver& shown, PublishGroup* group) {
     return RunCopyingBehind(shown, [&](const Observer& observer) {
-        if (planned == Planned::Yes)
-            return CopyPlanned(destinationDirectory, sourceDirectory, name, observer);
+        if (group)
+            return CopyInto(*group, sourceDirectory, name, observer);
         return CopyTree(destinationDirectory, sourceDirectory, name, observer);
     });
 }

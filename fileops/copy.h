@@ -51,11 +51,12 @@ void EndCopying(ProgressObserver& shown);
 // has reported; then, as after a stop, nothing of the copy is left.
 int CopyEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);
-// The same behind the given popup, without its end (EndCopying); without its
-// plan when it is part of a job planned already.
+// The same behind the given popup, without its end (EndCopying); as an entry
+// of a planned batch, without its plan, when given the batch's group
+// (CopyInto).
 int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, ProgressObserver& shown,
-                    Planned planned = Planned::No);
+                    PublishGroup* group = nullptr);
 
 // Copies the bytes of the regular file source into a new file destination,
 // behind the "Copying" popup. Returns 1 when every byte was written and the new

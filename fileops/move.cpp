@@ -12,8 +12,10 @@ int MoveEntry(const std::string& destinationDirectory, const std::string& source
 }
 
 int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
-                    const std::string& name, ProgressObserver& shown, Planned planned) {
+                    const std::string& name, ProgressObserver& shown, PublishGroup* group) {
     return RunCopyingBehind(shown, [&](const Observer& observer) {
-        return MoveTree(destinationDirectory, sourceDirectory, name, observer, planned);
+        if (group)
+            return MoveInto(*group, sourceDirectory, name, observer);
+        return MoveTree(destinationDirectory, sourceDirectory, name, observer);
     });
 }

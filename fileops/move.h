@@ -13,7 +13,8 @@
 int MoveEntry(const std::string& destinationDirectory, const std::string& sourceDirectory,
               const std::string& name);
 // The same behind the given popup ("Moving" for a move), without its end
-// (EndCopying).
+// (EndCopying); as an entry of a planned batch when given its group
+// (MoveInto): its source then goes when the group publishes its copy.
 int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, ProgressObserver& shown,
-                    Planned planned = Planned::No);
+                    PublishGroup* group = nullptr);

@@ -64,6 +64,12 @@ int KernelRename(const char* from, const char* to) {
     return rename(from, to);
 }
 
+uint64_t KernelClock() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
+}
+
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
 }
@@ -106,6 +112,10 @@ DIR* OpenDirectoryStream(int fd) {
 
 int RenameReplacing(const char* from, const char* to) {
     return Calls.rename(from, to);
+}
+
+uint64_t Clock() {
+    return Calls.clock();
 }
 
 uint64_t RandomToken() {

@@ -18,6 +18,7 @@ int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);
 int KernelHardLink(const char* from, const char* to);
 DIR* KernelOpenDirectoryStream(int fd);
 int KernelRename(const char* from, const char* to);
+uint64_t KernelClock();
 
 // The kernel calls of the file operations that have a fall-back path or
 // whose order matters, behind one seam so that a test can make them fail as a
@@ -47,6 +48,9 @@ struct KernelCalls {
     int (*rename)(const char* from, const char* to) = KernelRename;
     // fdopendir: a directory's listing begins, so that a test can count them.
     DIR* (*openDirectoryStream)(int fd) = KernelOpenDirectoryStream;
+    // The monotonic clock in milliseconds, which tells a batch when to
+    // publish what it has copied.
+    uint64_t (*clock)() = KernelClock;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -60,6 +64,7 @@ int MakeNode(int at, const char* name, mode_t mode, dev_t device);
 int HardLink(const char* from, const char* to);
 DIR* OpenDirectoryStream(int fd);
 int RenameReplacing(const char* from, const char* to);
+uint64_t Clock();
 
 // rename() that never replaces an entry, not even one that appeared after the
 // caller found the name free. Where the file system or the kernel cannot

@@ -464,6 +464,24 @@ TEST_F(CommandsTest, TheFirstFailureStopsTheBatch) {
     }
 }
 
+// A batch gives its entries their final names together at its end: when the
+// flush after the renames fails, one popup says so (naming the first), and
+// every entry stays complete under its name.
+TEST_F(CommandsTest, ABatchWhoseEndIsNotConfirmedSaysSoOnce) {
+    for (const char* name : {"a", "b", "c"})
+        dir.File(std::string("left/") + name, name);
+    ScopedKernelCalls seam(SecondFlushFails());
+    Mark(left(), {"a", "b", "c"});
+    Outcome out = Frame({{Y}});
+    EXPECT_TRUE(ShowedMessages(
+        out,
+        {{240, 120, Right() + "/a\ncopied, but the card did not confirm it: Input/output error"}}));
+    EXPECT_EQ(output, Lines("copy", {"a", "b", "c"}));
+    EXPECT_EQ(NamesOf(right().entries), (EntryNames{"../", "a", "b", "c"}));
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(ReadFile(Right() + "/" + name), name);
+}
+
 // B stops a batch wherever it comes: in the space check's walk, inside an
 // entry or between two; "copy stopped" or "move stopped" says so once. A B
 // that comes after the batch has ended stops nothing and says nothing.

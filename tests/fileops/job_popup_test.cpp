@@ -136,13 +136,17 @@ TEST(JobPopup, ABatchIsOneJob) {
     EXPECT_EQ(out.result, 2);
     EXPECT_TRUE(ShowedMessages(out, {}));
     EXPECT_EQ(plans, 1);
-    // The first picture of tree/x, after its block: two of three files written.
+    // tree/x is shown as it starts (the entries of a batch are published
+    // together, so no flush comes between them), then after its block: two
+    // of three files written.
     auto second = std::find_if(SeenAtBlocks.begin(), SeenAtBlocks.end(), [](const Seen& s) {
         return s.counts[0].compare(0, 6, "2 of 3") == 0;
     });
     ASSERT_NE(second, SeenAtBlocks.end());
-    EXPECT_EQ(second->counts, Lines{"2 of 3  2.0M of 2.5M"});
-    EXPECT_EQ(second->segments, 16);
+    EXPECT_EQ(second->counts, Lines{"2 of 3  1.0M of 2.5M"});
+    ASSERT_NE(second + 1, SeenAtBlocks.end());
+    EXPECT_EQ(second[1].counts, Lines{"2 of 3  2.0M of 2.5M"});
+    EXPECT_EQ(second[1].segments, 16);
     EXPECT_EQ(batch.shown.popup.shownCounts, Lines{"3 of 3  2.5M of 2.5M"});
     EXPECT_EQ(batch.shown.popup.shownSegments, SegmentCount);
 }

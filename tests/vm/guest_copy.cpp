@@ -14,7 +14,8 @@
 // first removes what its records name, as travok does when it starts (with
 // no NAME, that is all it does).
 // Prints "guest: step N WHAT" after each call, "guest: copied NAME" or
-// "guest: moved NAME" when an entry is done, "guest: failed NAME ..." on a
+// "guest: moved NAME" when an entry is done (in a batch it may wait for its
+// final name until the end or a later entry), "guest: failed NAME ..." on a
 // failure, and "guest: end STATUS" last.
 
 #include "engine/batch.h"
@@ -22,6 +23,7 @@
 #include "engine/journal.h"
 #include "engine/move.h"
 #include "engine/plan.h"
+#include "engine/publish.h"
 #include "fs/kernel.h"
 
 #include <sys/stat.h>
@@ -186,13 +188,19 @@ int main(int argc, char** argv) {
     if (Failure failure = PlanCopy(destination, source, names, options, Observer(), plan);
         Failed(failure))
         return Report("the batch", failure);
+    // A batch gives its copies their final names in groups, as the program's
+    // does; a single entry is published on its own.
+    PublishGroup group(destination, names.size() > 1 ? Grouping::ByTime : Grouping::EachEntry);
+    group.Reserve(plan.copies);
     for (const std::string& name : names) {
-        Failure failure = move ? MoveTree(destination, source, name, Observer(), Planned::Yes)
-                               : CopyPlanned(destination, source, name, Observer());
+        Failure failure = move ? MoveInto(group, source, name, Observer())
+                               : CopyInto(group, source, name, Observer());
         if (Failed(failure))
             return Report(name, failure);
         Say("%s %s", move ? "moved" : "copied", name.c_str());
     }
+    if (Failure failure = group.End(Observer()); Failed(failure))
+        return Report("the batch", failure);
     Say("end 0");
     return 0;
 }

@@ -10,8 +10,9 @@
 # travok's start does, and copies again what is absent, which must succeed
 # and leave everything complete, no working entry and no record.
 #
-# quick (make test): a file and a tree, cut right after each step of the
-# publish and of the journal's writes, and at random moments of the copy. slow (make test-slow): 200
+# quick (make test): a file, a tree and a batch (whose three entries are
+# published as one group), cut right after each step of the publish and of
+# the journal's writes, and at random moments of the copy. slow (make test-slow): 200
 # random cuts over a file, a tree, a batch, a move from a second image and a
 # tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
 # 65 s after the copy said it was done, and the proof that the cuts see what
@@ -291,8 +292,8 @@ case $mode in
     exit
     ;;
   quick)
-    dry_run file && dry_run tree || exit 1
-    { plan file 3 steps && plan tree 3 steps; } >"$work/plan"
+    dry_run file && dry_run tree && dry_run batch || exit 1
+    { plan file 3 steps && plan tree 3 steps && plan batch 2 steps; } >"$work/plan"
     ;;
   slow)
     for scenario in file tree batch move tree500; do
