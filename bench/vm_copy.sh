@@ -1,12 +1,16 @@
 #!/bin/sh
 # bench/vm_copy.sh [MIPSEL_BUILD]: times, inside the virtual handheld
 # (tools/vm/), travok's copy of a folder of 20 files of 1 MiB onto the FAT32
-# card against busybox's "cp -r" of the same folder followed by "sync", both
-# timed by the guest's own clock (/proc/uptime, in hundredths of a second).
-# The files are read from the guest's memory, so only the writing to the
-# card counts. travok and cp take turns, ROUNDS times each (default 5), each
-# into an empty card after a sync; every copy is compared with its source
-# before it counts. Prints the medians and their ratio travok / (cp && sync).
+# card, with its journal in its folder on the card as on the device, against
+# busybox's "cp -r" of the same folder followed by "sync", both timed by the
+# guest's own clock (ash's $EPOCHREALTIME, in microseconds, read by the
+# shell itself). The files are read from the guest's memory, so only the
+# writing to the card counts. travok and cp take turns, ROUNDS times each
+# (default 5), each into an empty card after a sync; every copy is compared
+# with its source before it counts. Prints the medians and their ratio
+# travok / (cp && sync). BEFORE=GUEST adds another build of the guest's copy
+# program (tests/vm_guest of an older tree) to the turns, as "before", so
+# that two builds are compared in the same run.
 # Needs the mipsel build (make build-mipsel) and tools/setup.sh vm.
 set -eu
 build=${1:-build-mipsel}
@@ -22,25 +26,35 @@ while [ $i -le 20 ]; do
   head -c 1048576 /dev/urandom >"$work/src/files/part $i.bin"
   i=$((i + 1))
 done
+whom="travok cp"
+if [ -n "${BEFORE:-}" ]; then
+  mipsel-linux-gnu-strip -o "$work/src/before" "$BEFORE"
+  whom="travok cp before"
+fi
 cat >"$work/src/bench.sh" <<'JOB'
 rounds=$1
-now() { cut -d' ' -f1 /proc/uptime; }
+shift
 mkdir -p /tmp/in
 cp -r /src/files /tmp/in/
+[ -f /src/before ] && cp /src/before /bin/before
 i=0
 while [ $i -lt "$rounds" ]; do
-  # Each round the other one goes first.
-  order="travok cp"
-  [ $((i % 2)) -eq 1 ] && order="cp travok"
+  # Each round another one goes first.
+  order="$*"
+  k=0
+  while [ $k -lt $((i % $#)) ]; do
+    order="${order#* } ${order%% *}"
+    k=$((k + 1))
+  done
   for who in $order; do
     sync
-    start=$(now)
-    if [ $who = travok ]; then
-      guest copy /mnt /tmp/in files >/dev/null
-    else
-      cp -r /tmp/in/files /mnt/files && sync
-    fi
-    end=$(now)
+    start=$EPOCHREALTIME
+    case $who in
+      travok) guest -j /mnt/travok copy /mnt /tmp/in files >/dev/null ;;
+      before) before -j /mnt/travok copy /mnt /tmp/in files >/dev/null ;;
+      cp) cp -r /tmp/in/files /mnt/files && sync ;;
+    esac
+    end=$EPOCHREALTIME
     if diff -r /tmp/in/files /mnt/files >/dev/null; then
       echo "bench: $who $start $end"
     else
@@ -56,21 +70,30 @@ export MTOOLS_SKIP_CHECK=1
 truncate -s 64M "$work/source.img"
 mkfs.vfat -F 32 -s 1 -n SOURCE "$work/source.img" >/dev/null
 mcopy -s -i "$work/source.img" "$work/src/files" "$work/src/bench.sh" ::/
+[ -z "${BEFORE:-}" ] || mcopy -i "$work/source.img" "$work/src/before" ::/
 truncate -s 256M "$work/card.img"
 mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
+# shellcheck disable=SC2086
 sh "$root/tools/vm/run.sh" -t 1800 -s "$work/source.img" "$vm" "$work/card.img" \
-  sh /src/bench.sh "$rounds" >"$work/console"
+  sh /src/bench.sh "$rounds" $whom >"$work/console"
 if grep -q 'copied wrong' "$work/console"; then
   grep 'copied wrong' "$work/console"
   exit 1
 fi
 median() {
   sed -n "s/.* bench: $1 \([0-9.]*\) \([0-9.]*\)$/\1 \2/p" "$work/console" |
-    awk '{ print $2 - $1 }' | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+    awk '{ printf "%.6f\n", $2 - $1 }' | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 travok=$(median travok)
 cp=$(median cp)
 echo "bench: 20 files of 1 MiB onto the FAT32 card in the virtual handheld, $rounds rounds"
-echo "bench: travok $travok s, cp -r && sync $cp s: $(awk -v a="$travok" -v b="$cp" 'BEGIN { printf "%.2f", a / b }') x (target: at most 1.1)"
+echo "bench: travok $travok s, cp -r && sync $cp s: $(ratio "$travok" "$cp") x (target: at most 1.1)"
+if [ -n "${BEFORE:-}" ]; then
+  before=$(median before)
+  echo "bench: before $before s: $(ratio "$before" "$cp") x"
+fi
 [ -n "${KEEP:-}" ] || rm -rf "$work"

@@ -1,9 +1,11 @@
 // Copying moves each 1 MiB block with the kernel's in-kernel copy where the
-// file systems allow it and with reads and writes through one block buffer
-// where they do not. The kernel path needs no buffer; the buffered one takes
-// over for the rest of the file at the first block the kernel does not move,
-// whatever the reason, and so is the one that tells a failed read from a
-// failed write. A file with fewer blocks than its size needs may have holes:
+// file systems allow it: copy_file_range within one file system, sendfile
+// between two (a card and another card, or the memory), which copies each
+// page once where reads and writes copy it into a buffer and out again. The
+// kernel's paths need no buffer; reads and writes through one block buffer
+// take over for the rest of the file at the first block neither moves,
+// whatever the reason, and so are what tells a failed read from a failed
+// write. A file with fewer blocks than its size needs may have holes:
 // only the ranges of data that SEEK_DATA and SEEK_HOLE find are copied, and
 // the holes stay holes.
 
@@ -47,7 +49,8 @@ struct Transfer {
     const std::string& destination;
     const std::string& source;
     const Observer& observer;
-    bool kernel;     // the kernel's copy may still be tried
+    bool kernel;     // the kernel's copy within a file system may still be tried
+    bool send;       // and its copy between two
     off_t moved = 0; // bytes copied so far
     // made at the first block the kernel does not move, and kept for the
     // files after it: a block a file would be a fresh mapping each time
@@ -68,7 +71,21 @@ Failure CopyBlock(Transfer& t, size_t want, size_t& got) {
         // The end of the file, a file system without the feature, a failure,
         // or a file (such as those of /proc) that the kernel reads as empty:
         // reading finds out. Only a read that finds nothing ends a file.
+        // Where nothing came, sendfile, the same copy in the kernel, would
+        // find nothing either.
         t.kernel = false;
+        if (n == 0)
+            t.send = false;
+    }
+    while (t.send && got < want) {
+        ssize_t n = SendFile(t.in, t.out, want - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        t.send = false;
     }
     if (got < want && !t.block)
         t.block.reset(new char[BlockSize]);
@@ -216,7 +233,8 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
     if (observer.fileStarted)
         observer.fileStarted(source, st.st_size);
     // An empty size may be a file of /proc, whose bytes only reading finds.
-    Transfer t = {in.get(), out.get(), destination, source, observer, st.st_size > 0, 0, block};
+    bool kernel = st.st_size > 0;
+    Transfer t = {in.get(), out.get(), destination, source, observer, kernel, kernel, 0, block};
     bool ended;
     Failure failure = MayBeSparse(st) ? CopySparse(t) : CopyBytes(t, -1, ended);
     if (Failed(failure))

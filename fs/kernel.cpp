@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/random.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -19,6 +20,10 @@ KernelCalls Calls;
 
 ssize_t KernelCopyRange(int in, int out, size_t length) {
     return copy_file_range(in, nullptr, out, nullptr, length, 0);
+}
+
+ssize_t KernelSendFile(int in, int out, size_t length) {
+    return sendfile(out, in, nullptr, length);
 }
 
 int KernelRenameNoReplace(const char* from, const char* to) {
@@ -72,6 +77,10 @@ uint64_t KernelClock() {
 
 ssize_t CopyRange(int in, int out, size_t length) {
     return Calls.copyRange(in, out, length);
+}
+
+ssize_t SendFile(int in, int out, size_t length) {
+    return Calls.sendFile(in, out, length);
 }
 
 int RenameNoReplace(const char* from, const char* to) {

@@ -8,6 +8,7 @@
 
 // The kernel's own calls, for a test hook that passes some calls through.
 ssize_t KernelCopyRange(int in, int out, size_t length);
+ssize_t KernelSendFile(int in, int out, size_t length);
 int KernelRenameNoReplace(const char* from, const char* to);
 int KernelFlushFileSystem(int fd);
 int KernelFlushDirectory(int fd);
@@ -51,9 +52,13 @@ struct KernelCalls {
     // The monotonic clock in milliseconds, which tells a batch when to
     // publish what it has copied.
     uint64_t (*clock)() = KernelClock;
+    // sendfile of up to length bytes from in to out at their offsets: the
+    // kernel's copy between two file systems, where copy_file_range refuses.
+    ssize_t (*sendFile)(int in, int out, size_t length) = KernelSendFile;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
+ssize_t SendFile(int in, int out, size_t length);
 int RenameNoReplace(const char* from, const char* to);
 int FlushFileSystem(int fd);
 int FlushDirectory(int fd);

@@ -71,7 +71,7 @@ mode_t ModeOf(const std::string& path) {
     return StatusOf(path).st_mode & 07777;
 }
 
-// The ranges the kernel's copy was asked for, as offsets in the source.
+// The ranges the kernel's copies were asked for, as offsets in the source.
 std::vector<Extent> Asked;
 
 ssize_t WatchedCopyRange(int in, int out, size_t length) {
@@ -84,8 +84,21 @@ ssize_t NoCopyRange(int, int, size_t) {
     return -1;
 }
 
+ssize_t WatchedSendFile(int in, int out, size_t length) {
+    Asked.push_back({lseek(in, 0, SEEK_CUR), length});
+    return KernelSendFile(in, out, length);
+}
+
+ssize_t NoSendFile(int, int, size_t) {
+    errno = EINVAL;
+    return -1;
+}
+
+// The ways a file's bytes are copied, the first that works taken.
+enum class Way { CopyRange, SendFile, ReadWrite };
+
 // Data ranges, holes between them and at either end, and a file that is
-// nothing but a hole: each copied by the kernel's copy and by reads and
+// nothing but a hole: each copied by each of the kernel's copies and by reads and
 // writes, byte for byte, with its holes, the bar filled all the same.
 TEST(SparseCopy, CopiesTheDataAndKeepsTheHoles) {
     struct Case {
@@ -99,11 +112,14 @@ TEST(SparseCopy, CopiesTheDataAndKeepsTheHoles) {
         {"a hole first and data at the end", 32 * MiB, {{16 * MiB, 4096}, {32 * MiB - 5000, 5000}}},
         {"nothing but a hole", 32 * MiB, {}},
     };
-    for (bool kernel : {true, false}) {
+    for (Way way : {Way::CopyRange, Way::SendFile, Way::ReadWrite}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (kernel ? ", kernel copy" : ", reads and writes"));
+            SCOPED_TRACE(std::string(c.what) + (way == Way::CopyRange  ? ", copy_file_range"
+                                                : way == Way::SendFile ? ", sendfile"
+                                                                       : ", reads and writes"));
             KernelCalls calls = {};
-            calls.copyRange = kernel ? WatchedCopyRange : NoCopyRange;
+            calls.copyRange = way == Way::CopyRange ? WatchedCopyRange : NoCopyRange;
+            calls.sendFile = way == Way::SendFile ? WatchedSendFile : NoSendFile;
             ScopedKernelCalls seam(calls);
             ScratchDir dir;
             dir.Dir("to");
@@ -130,7 +146,7 @@ TEST(SparseCopy, CopiesTheDataAndKeepsTheHoles) {
                                        (e.at + static_cast<off_t>(e.length) + 4095) / 4096 * 4096);
                 EXPECT_TRUE(inside) << a.length << " bytes at " << a.at;
             }
-            EXPECT_EQ(!Asked.empty(), kernel && !c.extents.empty());
+            EXPECT_EQ(!Asked.empty(), way != Way::ReadWrite && !c.extents.empty());
         }
     }
 }

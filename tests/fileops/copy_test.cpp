@@ -145,35 +145,54 @@ TEST(CopyFile, ShowsTheSegmentsOfABigFileAsEachBlockEarnsThem) {
     EXPECT_EQ(Segments(), 20);
 }
 
-// Every way the kernel's copy can fail makes the buffered path copy the rest,
-// at the start of the file or after some blocks, with the same bytes.
-TEST(CopyFile, FallsBackToBufferedCopyingWhereTheKernelCannotCopy) {
+// Every way the kernel's copy within a file system can fail makes sendfile
+// copy the rest, and every way sendfile can fail too makes reads and writes
+// copy it, at the start of the file or after some blocks, with the same bytes.
+TEST(CopyFile, FallsBackWhereTheKernelCannotCopy) {
     static int failWith;
+    static bool sendFails;
     static int callsLeft;
-    static int calls;
-    for (int error : {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EIO}) {
-        for (int after : {0, 2}) {
-            SCOPED_TRACE(testing::Message() << "errno " << error << " after " << after << " calls");
-            failWith = error;
-            callsLeft = after;
-            calls = 0;
-            ScopedKernelCalls hooks({[](int in, int out, size_t length) -> ssize_t {
-                                         calls++;
-                                         if (callsLeft-- > 0)
-                                             return KernelCopyRange(in, out, length);
-                                         errno = failWith;
-                                         return -1;
-                                     },
-                                     KernelRenameNoReplace});
-            ScratchDir dir;
-            std::string bytes = Pattern(5 * BlockSize / 2 + 3);
-            dir.File("source", bytes);
-            Outcome out = RunRecorded([&] { return CopyFile(dir / "copy", dir / "source"); });
-            EXPECT_EQ(out.result, 1);
-            EXPECT_TRUE(ShowedMessages(out, {}));
-            EXPECT_EQ(ReadFile(dir / "copy"), bytes);
-            EXPECT_EQ(calls, after + 1); // no kernel copy after the first failure
-            EXPECT_EQ(Segments(), 20);
+    static int rangeCalls, sendCalls;
+    for (bool sending : {true, false}) {
+        for (int error : {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EIO}) {
+            for (int after : {0, 2}) {
+                SCOPED_TRACE(testing::Message()
+                             << (sending ? "sendfile copies" : "sendfile fails too") << ", errno "
+                             << error << " after " << after << " calls");
+                failWith = error;
+                sendFails = !sending;
+                callsLeft = after;
+                rangeCalls = sendCalls = 0;
+                KernelCalls calls = {};
+                calls.copyRange = [](int in, int out, size_t length) -> ssize_t {
+                    rangeCalls++;
+                    if (callsLeft-- > 0)
+                        return KernelCopyRange(in, out, length);
+                    errno = failWith;
+                    return -1;
+                };
+                calls.sendFile = [](int in, int out, size_t length) -> ssize_t {
+                    sendCalls++;
+                    if (!sendFails)
+                        return KernelSendFile(in, out, length);
+                    errno = failWith;
+                    return -1;
+                };
+                ScopedKernelCalls hooks(calls);
+                ScratchDir dir;
+                std::string bytes = Pattern(5 * BlockSize / 2 + 3);
+                dir.File("source", bytes);
+                Outcome out = RunRecorded([&] { return CopyFile(dir / "copy", dir / "source"); });
+                EXPECT_EQ(out.result, 1);
+                EXPECT_TRUE(ShowedMessages(out, {}));
+                EXPECT_EQ(ReadFile(dir / "copy"), bytes);
+                EXPECT_EQ(rangeCalls, after + 1); // no kernel copy after the first failure
+                if (sending)
+                    EXPECT_GE(sendCalls, 1);
+                else
+                    EXPECT_EQ(sendCalls, 1); // nor sendfile after its own
+                EXPECT_EQ(Segments(), 20);
+            }
         }
     }
 }
