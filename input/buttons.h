@@ -52,8 +52,11 @@ extern Buttons ButtonState;
 
 // Samples the keys once and recomputes every button's fired flag. A button
 // whose key went down since the last poll is down in this poll, even when its
-// key is up again by now. Does not pump SDL events: the caller does that once
-// between two polls.
+// key is up again by now. A poll takes one press at most: when two buttons
+// went down since the last poll, this poll sees the first with the buttons as
+// they were before the second went down, and the next poll sees the second,
+// so that they act in the order they were pressed. Does not pump SDL events:
+// the caller does that once between two polls.
 void PollButtons();
 
 // True when the latest poll found any button down.
@@ -65,8 +68,8 @@ bool AnyButtonDown();
 // with this where it must act once per press.
 bool JustPressed(Button button);
 
-// Polls until no button fires, then throws away every pending SDL event but
-// a quit request, which it keeps, and every press taken from the queue.
+// Polls until no button fires and no press taken from the queue is left, then
+// throws away every pending SDL event but a quit request, which it keeps.
 // Returns at once on a quit request.
 void WaitButtonsReleased();
 
@@ -85,9 +88,9 @@ bool QuitRequested();
 // QuitRequested after pumping the events, for work that pumps nothing else.
 bool PollQuitRequest();
 
-// True when a key-down of the button was among the events QuitRequested took
-// off the queue since the last poll or call; forgets it, so that the next poll
-// does not see it. For work that must not take a press that came before it
+// True when a key-down of the button is among the events QuitRequested took
+// off the queue that no poll has seen yet; forgets the button's events, so
+// that no later poll sees them. For work that must not take a press that came before it
 // began for one of its own.
 bool TakeQueuedPress(Button button);
 

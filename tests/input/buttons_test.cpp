@@ -108,6 +108,160 @@ TEST(PollButtons, AKeyDownSinceTheLastPollIsDownInThisPollAlone) {
     }
 }
 
+// Key events as they reach the queue while the program is busy between two
+// polls: '+' a key-down, '-' a key-up.
+struct KeyEventAt {
+    char what;
+    Button button;
+};
+
+void PushKeyEvents(const std::vector<KeyEventAt>& events) {
+    for (const KeyEventAt& e : events) {
+        SDL_Event event = {};
+        event.type = e.what == '+' ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.sym = ButtonKeys[e.button];
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    }
+}
+
+// The buttons that fired, poll by poll, with the events pushed before poll 0.
+std::vector<Held> FiredPerPoll(const KeyScript& script, const std::vector<KeyEventAt>& events) {
+    ScopedScript play(script);
+    PushKeyEvents(events);
+    std::vector<Held> polls;
+    while (PollsLeft() > 0) {
+        PollButtons();
+        Held fired;
+        for (int b = 0; b < ButtonCount; b++)
+            if (ButtonState.fired[b])
+                fired.push_back(static_cast<Button>(b));
+        polls.push_back(fired);
+    }
+    return polls;
+}
+
+// Presses that came while the program did not poll are seen one poll after
+// the other, in the order they were made, each exactly once; a button held
+// when a press went down counts as held with it.
+TEST(PollButtons, PressesBetweenTwoPollsActInTheOrderMade) {
+    struct Case {
+        const char* what;
+        std::vector<KeyEventAt> events;
+        KeyScript script;
+        std::vector<Held> fired;
+    } cases[] = {
+        {"taps of Left then Down",
+         {{'+', Left}, {'-', Left}, {'+', Down}, {'-', Down}},
+         KeyScript().Idle(3),
+         {{Left}, {Down}, {}}},
+        {"taps of Down then Left",
+         {{'+', Down}, {'-', Down}, {'+', Left}, {'-', Left}},
+         KeyScript().Idle(3),
+         {{Down}, {Left}, {}}},
+        {"two presses overlapping",
+         {{'+', Left}, {'+', Down}, {'-', Left}, {'-', Down}},
+         KeyScript().Idle(3),
+         {{Left}, {Down}, {}}},
+        // The second press needs a poll with the button up to count as one.
+        {"two taps of one button",
+         {{'+', A}, {'-', A}, {'+', A}, {'-', A}},
+         KeyScript().Idle(4),
+         {{A}, {}, {A}, {}}},
+        {"a tap, then a press held",
+         {{'+', B}, {'-', B}, {'+', Down}},
+         KeyScript().Hold({Down}, 3),
+         {{B}, {Down}, {}}},
+        {"a press held, then a tap",
+         {{'+', Down}, {'+', B}, {'-', B}},
+         KeyScript().Hold({Down}, 3),
+         {{Down}, {B}, {}}},
+        {"Select and X held",
+         {{'+', Select}, {'+', X}},
+         KeyScript().Hold({Select, X}, 3),
+         {{Select}, {X, Select}, {Select}}},
+        {"Select and X let go before the poll",
+         {{'+', Select}, {'+', X}, {'-', X}, {'-', Select}},
+         KeyScript().Idle(3),
+         {{Select}, {X, Select}, {}}},
+        {"Select let go before X went down",
+         {{'+', Select}, {'-', Select}, {'+', X}, {'-', X}},
+         KeyScript().Idle(3),
+         {{Select}, {X}, {}}},
+        {"Start and Select held",
+         {{'+', Start}, {'+', Select}, {'-', Start}, {'-', Select}},
+         KeyScript().Idle(3),
+         {{Start}, {Start, Select}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FiredPerPoll(c.script, c.events), c.fired);
+    }
+}
+
+TEST(PollButtons, EveryPressBetweenTwoPollsFiresOnceInItsTurn) {
+    std::vector<Button> taps = {Up, A, Up, B, X, Left, Left, Select, Y, Down, R, Up};
+    std::vector<KeyEventAt> events;
+    for (Button b : taps) {
+        events.push_back({'+', b});
+        events.push_back({'-', b});
+    }
+    std::vector<Button> seen;
+    for (const Held& fired : FiredPerPoll(KeyScript().Idle(30), events)) {
+        ASSERT_LE(fired.size(), 1u);
+        seen.insert(seen.end(), fired.begin(), fired.end());
+    }
+    EXPECT_EQ(seen, taps);
+}
+
+// After a long stall with the buttons mashed, the oldest events give way to
+// the newest: those still act in order, and nothing fires that was not pressed.
+TEST(PollButtons, MorePressesThanTheProgramKeepsLeaveTheLatest) {
+    std::vector<Button> taps;
+    std::vector<KeyEventAt> events;
+    for (int i = 0; i < 40; i++) {
+        Button b = i % 3 == 0 ? A : i % 3 == 1 ? B : Down;
+        taps.push_back(b);
+        events.push_back({'+', b});
+        events.push_back({'-', b});
+    }
+    std::vector<Button> seen;
+    for (const Held& fired : FiredPerPoll(KeyScript().Idle(60), events)) {
+        ASSERT_LE(fired.size(), 1u);
+        seen.insert(seen.end(), fired.begin(), fired.end());
+    }
+    EXPECT_EQ(seen, std::vector<Button>(taps.end() - 32, taps.end()));
+}
+
+// A press taken from the queue by work that began after it is gone, and the
+// press before it, which a poll took, still counts once.
+TEST(PollButtons, APressTakenFromTheQueueLeavesTheOthers) {
+    ScopedScript play(KeyScript().Idle(3));
+    PushKeyEvents({{'+', X}, {'-', X}, {'+', B}, {'-', B}, {'+', Y}, {'-', Y}});
+    PollButtons();
+    EXPECT_EQ(ButtonState.fired[X], 1);
+    EXPECT_TRUE(TakeQueuedPress(B));
+    EXPECT_FALSE(TakeQueuedPress(X));
+    PollButtons();
+    EXPECT_EQ(ButtonState.fired[Y], 1);
+    EXPECT_EQ(ButtonState.fired[B], 0);
+    PollButtons();
+    EXPECT_EQ(ButtonState.fired[B], 0);
+}
+
+// A hold that began among other presses repeats as any hold does, counted
+// from the poll that saw it go down.
+TEST(PollButtons, AHoldAfterATapRepeatsFromItsOwnPoll) {
+    ScopedScript play(KeyScript().Hold({Up}, 40));
+    PushKeyEvents({{'+', A}, {'-', A}, {'+', Up}});
+    std::vector<int> polls;
+    for (int poll = 0; PollsLeft() > 0; poll++) {
+        PollButtons();
+        if (ButtonState.fired[Up])
+            polls.push_back(poll);
+    }
+    EXPECT_EQ(polls, (std::vector<int>{1, 31, 33, 35, 37, 39}));
+}
+
 TEST(WaitButtonsReleased, WaitsForLevelButtonsAndEmptiesTheEventQueue) {
     ScopedScript play(KeyScript().Hold({Start, Select}, 5).Hold({A}, 3).Idle());
     SDL_Event other = {};
@@ -119,6 +273,17 @@ TEST(WaitButtonsReleased, WaitsForLevelButtonsAndEmptiesTheEventQueue) {
     SDL_Event event;
     EXPECT_EQ(SDL_PollEvent(&event), 0);
     EXPECT_FALSE(QuitRequested());
+}
+
+// Presses queued while a dialog was open are taken by the wait after it; a
+// button that is still held then does not fire again at the next poll.
+TEST(WaitButtonsReleased, TakesTheQueuedPressesAndLeavesAHeldButtonHeld) {
+    ScopedScript play(KeyScript().Hold({A}, 10));
+    PushKeyEvents({{'+', B}, {'-', B}, {'+', A}, {'-', A}, {'+', A}});
+    WaitButtonsReleased();
+    PollButtons();
+    EXPECT_EQ(ButtonState.fired[A], 0);
+    EXPECT_EQ(ButtonState.current[A], 1);
 }
 
 // A quit request ends every wait at once, and is kept for the browser: at
