@@ -6,7 +6,7 @@
 # cross-built for 32-bit ARM and 32-bit MIPS under qemu-user, and power cuts of
 # the virtual handheld (tools/vm/) while it copies onto its FAT32 card. make
 # bundle: the program for the device (ARCH=armhf, the default, or ARCH=mipsel)
-# with its start file and pictures, packed.
+# with its start file, pictures, loader and libraries, packed.
 
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -116,24 +116,20 @@ test-sdl12-compat: build
 test-vm: build-mipsel setup-vm
 	cd $(MIPSEL_BUILD) && ctest -L '^vm$$' --output-on-failure
 
-# Writes files of several GiB, natively and in the armhf build; and the long
-# series of power cuts of the virtual handheld.
+# Writes files of several GiB, natively and in the armhf build; the long
+# series of power cuts of the virtual handheld; and the bundle on its
+# framebuffer, driven through QEMU's monitor.
 test-slow: build build-armhf build-mipsel setup-vm
 	cd $(BUILD) && ctest -L slow --output-on-failure
 	cd $(ARMHF_BUILD) && ctest -L slow --output-on-failure
 	cd $(MIPSEL_BUILD) && ctest -L '^vm-slow$$' --output-on-failure
 
-# The staged folder as the device gets it: travok/ with the stripped program
-# of ARCH, travok.dge and graphics/.
+# The bundle as the device gets it: travok/ with the stripped program of
+# ARCH, travok.dge, graphics/ and lib/, the program's own loader and every
+# library it loads (tools/bundle.sh), packed.
 bundle: configure-$(ARCH)
 	cmake --build $(ARCH_BUILD) -j $(JOBS) --target travok
-	rm -rf $(ARCH_BUILD)/package
-	mkdir -p $(ARCH_BUILD)/package/travok
-	cp -R $(ARCH_BUILD)/bundle/travok.dge $(ARCH_BUILD)/bundle/graphics \
-	  $(ARCH_BUILD)/package/travok/
-	$(triplet_$(ARCH))-strip -o $(ARCH_BUILD)/package/travok/travok $(ARCH_BUILD)/bundle/travok
-	tar -czf $(ARCH_BUILD)/travok-$(ARCH).tar.gz --owner=0 --group=0 --exclude=.keep \
-	  -C $(ARCH_BUILD)/package travok
+	sh tools/bundle.sh $(ARCH_BUILD) $(triplet_$(ARCH)) $(ARCH_BUILD)/travok-$(ARCH).tar.gz
 	@echo "bundle: $(ARCH_BUILD)/travok-$(ARCH).tar.gz"
 
 clean:

@@ -5,8 +5,10 @@
 # compiler for it and qemu-user; the SDL libraries of that architecture are
 # not installed but unpacked into the cross build's folder
 # (tools/fetch_sysroot.sh). With vm it installs what the virtual handheld
-# needs on the host (tools/vm/): the emulator of the MIPS boards, the FAT
-# tools that make and check its card images, and cpio for its initramfs.
+# needs on the host (tools/vm/): the emulator of the MIPS boards with the
+# BIOS of its emulated VGA card (the handheld's framebuffer; QEMU only
+# recommends it), the FAT tools that make and check its card images, and
+# cpio for its initramfs.
 # Runs apt-get through sudo when not root.
 set -eu
 
@@ -27,7 +29,7 @@ for arch in "$@"; do
   case $arch in
     armhf) packages="$packages g++-arm-linux-gnueabihf qemu-user" ;;
     mipsel) packages="$packages g++-mipsel-linux-gnu qemu-user" ;;
-    vm) packages="$packages qemu-system-mips dosfstools mtools cpio" ;;
+    vm) packages="$packages qemu-system-mips seabios dosfstools mtools cpio" ;;
     *) echo "setup: unknown architecture or part $arch" >&2; exit 2 ;;
   esac
 done

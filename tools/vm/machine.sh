@@ -1,5 +1,6 @@
 #!/bin/sh
 # Usage: machine.sh FOLDER GUEST
+#        machine.sh -b ARCHIVE -f FONT FOLDER
 # Makes the virtual handheld in FOLDER: Debian's mipsel Malta kernel (the
 # newest linux-image-*-4kc-malta the package lists carry) and its virtio and
 # FAT modules, Debian's static busybox, and an initramfs holding them with
@@ -9,9 +10,31 @@
 # never learns the architecture; once fetched they are kept, and the
 # initramfs is made again only when GUEST or the start script changed.
 # tools/vm/run.sh boots what this makes.
+# With -b it makes FOLDER/handheld.gz instead, an initramfs with no GUEST
+# that holds the bundle ARCHIVE (make bundle ARCH=mipsel) unpacked into
+# /app, as a user unpacks it on the device, and FONT as the device's font
+# (/usr/local/share/fonts/ttf/font.ttf); tools/vm/screen.sh boots it with a
+# framebuffer.
 set -eu
+bundle=""
+font=""
+while getopts b:f: option; do
+  case $option in
+    b) bundle=$OPTARG ;;
+    f) font=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 dest=$1
-guest=$2
+guest=${2:-}
+if [ -n "$bundle" ]; then
+  [ -n "$font" ] || { echo "machine: -b needs a font (-f)" >&2; exit 2; }
+  bundle=$(cd "$(dirname "$bundle")" && pwd)/$(basename "$bundle")
+elif [ -z "$guest" ]; then
+  echo "machine: no guest program given" >&2
+  exit 2
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$dest"
 dest=$(cd "$dest" && pwd)
@@ -114,20 +137,36 @@ newer() {
   [ -n "$(find "$1" -newer "$2" 2>/dev/null)" ]
 }
 
-initrd="$dest/initrd.gz"
-if newer "$initrd" "$guest" && newer "$initrd" "$here/init" && newer "$initrd" "$dest/.fetched"; then
-  exit 0
+# What the initramfs holds beyond its start, busybox and the modules.
+if [ -n "$bundle" ]; then
+  initrd="$dest/handheld.gz"
+  set -- "$bundle" "$font"
+else
+  initrd="$dest/initrd.gz"
+  set -- "$guest"
 fi
-root="$dest/initrd"
+fresh=1
+for source in "$@" "$here/init" "$dest/.fetched"; do
+  newer "$initrd" "$source" || fresh=""
+done
+[ -z "$fresh" ] || exit 0
+root="$initrd.root"
 rm -rf "$root"
 mkdir -p "$root/bin" "$root/dev" "$root/proc" "$root/sys" "$root/mnt" "$root/src" "$root/tmp" \
   "$root/lib/modules"
 cp "$dest/busybox" "$root/bin/busybox"
-# Without its debugging sections, the initramfs is packed in a fraction of the time.
-mipsel-linux-gnu-strip -o "$root/bin/guest" "$guest"
 cp "$dest"/modules/*.ko "$dest/modules/order" "$root/lib/modules/"
 cp "$here/init" "$root/init"
-chmod 755 "$root/init" "$root/bin/busybox" "$root/bin/guest"
+chmod 755 "$root/init" "$root/bin/busybox"
+if [ -n "$bundle" ]; then
+  mkdir -p "$root/app" "$root/usr/local/share/fonts/ttf"
+  tar -xzf "$bundle" -C "$root/app"
+  cp "$font" "$root/usr/local/share/fonts/ttf/font.ttf"
+else
+  # Without its debugging sections, the initramfs is packed in a fraction of the time.
+  mipsel-linux-gnu-strip -o "$root/bin/guest" "$guest"
+  chmod 755 "$root/bin/guest"
+fi
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1 >"$initrd.new")
 mv "$initrd.new" "$initrd"
 rm -rf "$root"
