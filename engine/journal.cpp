@@ -429,7 +429,7 @@ bool JournalHold::SetStep(const std::vector<std::pair<std::string, std::string>>
 bool JournalHold::Write() {
     // An empty journal is no journal: removed, it leaves the folder as it was.
     if (records_.empty())
-        return unlink(InFolder(JournalName).c_str()) == 0 || errno == ENOENT;
+        return RemoveSmallFile(InFolder(JournalName)) == 0;
     return ReplaceSmallFile(InFolder(JournalName), JournalText(records_)) == 0;
 }
 

@@ -44,9 +44,10 @@ TEST(State, KeepsAnyBytesOfPathsAndNames) {
     SavedState read;
     ASSERT_TRUE(ReadState(dir.Path(), read));
     EXPECT_TRUE(read == Odd());
-    // A newline in a value never reaches the file as such: a line a setting.
+    // A newline in a value never reaches the file as such: a line a setting,
+    // and the end line.
     std::string text = ReadFile(dir / StateName);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
 }
 
 // The file may lack settings (an older one) or hold some this program does
@@ -138,7 +139,7 @@ TEST(State, AKillWhileItIsWrittenLeavesTheOldFileOrTheNew) {
         bool landed;
     };
     KernelCalls beforeRename = {};
-    beforeRename.rename = [](const char*, const char*) {
+    beforeRename.renameNoReplace = [](const char*, const char*) {
         kill(getpid(), SIGKILL);
         return -1;
     };

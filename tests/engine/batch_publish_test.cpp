@@ -13,6 +13,7 @@
 
 #include "fs/kernel.h"
 #include "fs/paths.h"
+#include "fs/small_file.h"
 
 #include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
@@ -51,13 +52,11 @@ KernelCalls Watching() {
         return n;
     };
     calls.renameNoReplace = [](const char* from, const char* to) {
-        Calls.push_back(std::string("rename ") + (strrchr(to, '/') + 1));
-        return KernelRenameNoReplace(from, to);
-    };
-    calls.rename = [](const char* from, const char* to) {
-        if (std::string(to).compare(0, JournalFolder().size(), JournalFolder()) == 0)
+        if (IsJournalWrite(to))
             Calls.push_back("journal");
-        return KernelRename(from, to);
+        else if (!InJournalFolder(to))
+            Calls.push_back(std::string("rename ") + (strrchr(to, '/') + 1));
+        return KernelRenameNoReplace(from, to);
     };
     calls.flushFileSystem = [](int fd) {
         if (!InJournalFolder(fd))
@@ -252,6 +251,8 @@ TEST_F(BatchPublish, AMoveRemovesEachSourceOnlyAfterItsGroupIsPublished) {
     KernelCalls calls = Watching();
     // Every rename out of from/ is one across file systems.
     calls.renameNoReplace = [](const char* from, const char* to) {
+        if (InJournalFolder(to))
+            return KernelRenameNoReplace(from, to);
         if (std::string(from).compare(0, moving::From.size(), moving::From) == 0) {
             errno = EXDEV;
             return -1;
@@ -297,21 +298,22 @@ TEST(BatchJournal, ABatchTooLargeForOneWriteIsRecordedInAFewAndStaysReadable) {
     }
     room::Largest = room::Records = 0;
     KernelCalls calls = {};
-    calls.rename = [](const char* from, const char* to) {
-        if (std::string(to).compare(0, JournalFolder().size(), JournalFolder()) == 0) {
+    calls.renameNoReplace = [](const char* from, const char* to) {
+        if (IsJournalWrite(to)) {
             struct stat st;
             if (stat(from, &st) == 0 && static_cast<size_t>(st.st_size) > room::Largest)
                 room::Largest = static_cast<size_t>(st.st_size);
             room::Records++;
         }
-        return KernelRename(from, to);
+        return KernelRenameNoReplace(from, to);
     };
     ScopedKernelCalls seam(calls);
     ASSERT_GT(names.size() * RecordSize(dir / "to", WorkingName(names[0], 0)), JournalRoom);
     Failure failure = CopyBatch(dir / "to", dir / "from", names, Observer());
     ASSERT_FALSE(Failed(failure)) << failure.path;
     EXPECT_EQ(NamesIn(dir / "to").size(), names.size());
-    EXPECT_LE(room::Largest, JournalRoom);
+    // The records, and the end line that closes them.
+    EXPECT_LE(room::Largest, JournalRoom + SmallFileEnd(std::string(JournalRoom, ' ')).size());
     // More than one write, and few: the records of a group that has been
     // published go by removing the journal, which then holds nothing.
     EXPECT_GE(room::Records, 2u);

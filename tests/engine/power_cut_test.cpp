@@ -41,8 +41,9 @@ TEST(PowerCut, FlushesBeforeTheFinalNameAndAgainAfterIt) {
     Calls.clear();
     KernelCalls calls = {};
     calls.renameNoReplace = [](const char* from, const char* to) {
-        Calls.push_back(std::string("rename ") +
-                        (Exists(to) ? "onto something" : "to a free name"));
+        if (!InJournalFolder(to))
+            Calls.push_back(std::string("rename ") +
+                            (Exists(to) ? "onto something" : "to a free name"));
         return KernelRenameNoReplace(from, to);
     };
     calls.flushFileSystem = [](int fd) {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -250,7 +251,10 @@ TEST(Update, NeedsRoomForTheWholeNewFile) {
     ScratchDir dir;
     dir.File("big", std::string(700 * 1024, 'n'));
     std::string old(500 * 1024, 'o');
-    ASSERT_EQ(ReplaceSmallFile(fs / "big", old), 0);
+    {
+        std::ofstream out(fs / "big", std::ios::binary);
+        ASSERT_TRUE(out.write(old.data(), static_cast<std::streamsize>(old.size())));
+    }
     SetTime(fs / "big", Old);
     UpdateCounts counts;
     Failure failure = UpdateTree(fs.Path(), dir.Path(), {"big"}, Observer(), counts);
@@ -267,14 +271,14 @@ int JournalWrites;
 KernelCalls Watching() {
     KernelCalls calls = {};
     calls.renameNoReplace = [](const char* from, const char* to) {
-        Calls.push_back(std::string("rename to a free name ") + strrchr(to, '/'));
+        if (IsJournalWrite(to))
+            JournalWrites++;
+        else if (!InJournalFolder(to))
+            Calls.push_back(std::string("rename to a free name ") + strrchr(to, '/'));
         return KernelRenameNoReplace(from, to);
     };
     calls.rename = [](const char* from, const char* to) {
-        if (std::string(to).find(JournalName) != std::string::npos)
-            JournalWrites++;
-        else
-            Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
+        Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
         return KernelRename(from, to);
     };
     calls.flushFileSystem = [](int fd) {
@@ -430,7 +434,10 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     bool others = Exists(JournalFolder() + "/" + JournalName);
     KernelCalls calls = FatLike();
     calls.renameNoReplace = [](const char* from, const char* to) {
-        Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
+        if (IsJournalWrite(to))
+            JournalWrites++;
+        else if (!InJournalFolder(to))
+            Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
         return KernelRenameNoReplace(from, to);
     };
     ScopedKernelCalls seam(calls);

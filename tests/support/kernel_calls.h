@@ -31,6 +31,18 @@ inline bool InJournalFolder(int fd) {
     return !folder.empty() && PathOf(fd).compare(0, folder.size(), folder) == 0;
 }
 
+// True when path is in the copies' journal folder: the journal's own renames.
+inline bool InJournalFolder(const char* path) {
+    const std::string& folder = JournalFolder();
+    return !folder.empty() && std::string(path).compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+// True for the rename that gives a write of the journal its final name: one
+// for each write.
+inline bool IsJournalWrite(const char* to) {
+    return !JournalFolder().empty() && to == JournalFolder() + "/" + JournalName;
+}
+
 // Kernel calls whose second flush of a file system for a copy fails with
 // EIO: its flush after its rename, once the entry has its final name.
 inline KernelCalls SecondFlushFails() {

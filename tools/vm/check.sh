@@ -113,7 +113,20 @@ hex() {
 if [ -n "$journal" ]; then
   : >"$work/journal"
   mcopy -n -i "$card" "::/$journal/travok.journal" "$work/journal" 2>/dev/null
-  records=$(grep -c -v '^travok journal' "$work/journal")
+  # A cut between the steps of a write leaves the journal whole under
+  # travok.journal.new, which travok then reads first; the end line gives
+  # the length of what stands before it.
+  : >"$work/journal.new"
+  mcopy -n -i "$card" "::/$journal/travok.journal.new" "$work/journal.new" 2>/dev/null
+  last=$(tail -n 1 "$work/journal.new")
+  case $last in
+  "travok end "*)
+    length=${last#travok end }
+    [ $(($(wc -c <"$work/journal.new") - ${#last} - 1)) -ne "${length%% *}" ] ||
+      mv "$work/journal.new" "$work/journal"
+    ;;
+  esac
+  records=$(grep -c -v -e '^travok journal' -e '^travok end ' "$work/journal")
   echo "check: the journal holds $records records"
   [ -z "$recovered" ] || [ "$records" -eq 0 ] || fault "the journal still holds $records records"
   grep -e '^\.' "$work/names" | while IFS= read -r entry; do
