@@ -1,5 +1,6 @@
 #include "app/state.h"
 
+#include "fs/hex.h"
 #include "fs/small_file.h"
 
 #include <cerrno>
@@ -19,39 +20,6 @@ const char* const PaneKeys[2] = {"left", "right"};
 const char* const HiddenValues[2] = {"shown", "hidden"};
 // The order of the listings.
 const char* const OrderValues[2] = {"bytes", "natural"};
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-int Digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-// The bytes of hex (an empty value is allowed), or false when it is not hex.
-bool FromHex(const std::string& hex, std::string& bytes) {
-    if (hex.size() % 2 != 0)
-        return false;
-    bytes.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = Digit(hex[i]), low = Digit(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes += static_cast<char>(high * 16 + low);
-    }
-    return true;
-}
 
 void AddLine(std::string& text, const std::string& key, const std::string& value) {
     text += key + " " + Hex(value) + "\n";

@@ -2,6 +2,7 @@
 
 #include "engine/remove.h"
 #include "engine/walk.h"
+#include "fs/hex.h"
 #include "fs/kernel.h"
 #include "fs/small_file.h"
 
@@ -22,36 +23,9 @@ std::string Folder;
 
 constexpr const char* FirstLine = "travok journal 1";
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-int Digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The bytes of hex, or false when it is not hex of at least one byte.
-bool FromHex(const std::string& hex, std::string& bytes) {
-    if (hex.empty() || hex.size() % 2 != 0)
-        return false;
-    bytes.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        int high = Digit(hex[i]), low = Digit(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes += static_cast<char>(high * 16 + low);
-    }
-    return true;
+bool FromSomeHex(const std::string& hex, std::string& bytes) {
+    return !hex.empty() && FromHex(hex, bytes);
 }
 
 // directory as an absolute path, from the working directory; empty when
@@ -239,14 +213,15 @@ std::vector<JournalRecord> ParseJournal(const std::string& text) {
         std::string directory, name, target, aside, rest;
         if (!(fields >> r.kind >> r.owner >> directory >> name))
             continue;
-        if (r.kind == "replace" && (!(fields >> target >> aside >> r.step >> r.size >> r.oldSize) ||
-                                    !FromHex(target, r.target) || !FromHex(aside, r.aside) ||
-                                    !IsStep(r.step) || r.target.find('/') != std::string::npos ||
-                                    r.target == "." || r.target == ".." || !IsWorkingName(r.aside)))
+        if (r.kind == "replace" &&
+            (!(fields >> target >> aside >> r.step >> r.size >> r.oldSize) ||
+             !FromSomeHex(target, r.target) || !FromSomeHex(aside, r.aside) || !IsStep(r.step) ||
+             r.target.find('/') != std::string::npos || r.target == "." || r.target == ".." ||
+             !IsWorkingName(r.aside)))
             continue;
         if (fields >> rest || (r.kind != "partial" && r.kind != "replace") ||
-            !FromHex(directory, r.directory) || !FromHex(name, r.name) || r.directory[0] != '/' ||
-            !IsWorkingName(r.name))
+            !FromSomeHex(directory, r.directory) || !FromSomeHex(name, r.name) ||
+            r.directory[0] != '/' || !IsWorkingName(r.name))
             continue;
         records.push_back(r);
     }
