@@ -237,7 +237,7 @@ struct UpdatePlace {
 Failure PlanNew(const UpdatePlace& place, int from, const std::string& directory,
                 const std::string& name, const struct stat& st) {
     UpdateAction action = {place.entry, directory, name, UpdateStep::New, 0};
-    unsigned long long before = place.plan.files;
+    unsigned long long before = place.plan.files, bytesBefore = place.plan.bytes;
     if (Failure failure =
             PlanEntry(from, name, st, place.unit, place.fatTarget, place.observer, place.plan);
         Failed(failure)) {
@@ -247,7 +247,8 @@ Failure PlanNew(const UpdatePlace& place, int from, const std::string& directory
         return failure;
     }
     action.files = place.plan.files - before;
-    place.plan.actions.push_back(action);
+    action.bytes = place.plan.bytes - bytesBefore;
+    place.plan.actions.push_back(std::move(action));
     return {};
 }
 
@@ -264,14 +265,17 @@ Failure PlanFile(const UpdatePlace& place, const std::string& directory, const s
     case Verdict::Replace:
         break;
     }
-    std::string path = directory.empty() ? name : directory + "/" + name;
     if (place.fatTarget && st.st_size >= FatFileLimit)
-        return Fail(FailureKind::TooLargeForFat, path);
+        return Fail(FailureKind::TooLargeForFat, directory.empty() ? name : directory + "/" + name);
     place.plan.files++;
     Add(place.plan.bytes, static_cast<unsigned long long>(st.st_size));
     Add(place.plan.needed, Rounded(st.st_size, place.unit));
-    place.plan.actions.push_back({place.entry, directory, name, UpdateStep::Replace, 1,
-                                  static_cast<long long>(target.st_size)});
+    UpdateAction action = {place.entry,         directory, name,
+                           UpdateStep::Replace, 1,         static_cast<long long>(target.st_size)};
+    action.targetInode = target.st_ino;
+    action.targetTime = target.st_mtim;
+    action.bytes = static_cast<unsigned long long>(st.st_size);
+    place.plan.actions.push_back(std::move(action));
     return {};
 }
 
@@ -286,42 +290,44 @@ class UpdatePlanVisitor : public TreeVisitor {
     Next Entered(Levels& levels, const WalkEntry* from) override {
         int at = from ? targets.back().fd.get() : place.into;
         const std::string& name = from ? from->name : top;
+        std::string directory = LevelPath(levels, levels.size());
         if (int error = EnterLevel(targets, at, name, TargetFlags, false))
-            return End(WalkFailure(
-                place.destinationDirectory + "/" + LevelPath(levels, levels.size()), error));
+            return End(WalkFailure(place.destinationDirectory + "/" + directory, error));
+        directories.push_back(std::move(directory));
         if (place.fatTarget)
             clashes.push_back(CaseClashes(levels.back().entries));
         return Next::Go;
     }
 
+    // Most entries of a large tree are the same in both: their paths are
+    // only made for a failure or an action.
     Next Visit(Levels& levels, const WalkEntry& entry) override {
-        std::string path = PathBelow(levels, entry.name);
+        const std::string& directory = directories.back();
+        auto path = [&] { return directory.empty() ? entry.name : directory + "/" + entry.name; };
         if (entry.statusError != 0)
-            return End(WalkFailure(path, entry.statusError));
+            return End(WalkFailure(path(), entry.statusError));
         if (place.fatTarget) {
             if (size_t earlier = clashes.back()[entry.index]; earlier != NoClash)
-                return End(Fail(FailureKind::CaseClashOnFat, path,
+                return End(Fail(FailureKind::CaseClashOnFat, path(),
                                 EntryName(levels.back().entries[earlier])));
         }
         if (S_ISDIR(entry.st.st_mode) && entry.onTheWay < levels.size())
-            return End(Fail(FailureKind::LeadsBack, path, LevelPath(levels, entry.onTheWay + 1)));
-        std::string directory = LevelPath(levels, levels.size());
+            return End(Fail(FailureKind::LeadsBack, path(), LevelPath(levels, entry.onTheWay + 1)));
         struct stat target;
         if (fstatat(targets.back().fd.get(), entry.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) !=
             0) {
             if (errno != ENOENT)
-                return End(WalkFailure(place.destinationDirectory + "/" + path, errno));
+                return End(WalkFailure(place.destinationDirectory + "/" + path(), errno));
             if (place.fatTarget && FatCannotHold(entry.name))
-                return End(Fail(FailureKind::NameNotForFat, path));
+                return End(Fail(FailureKind::NameNotForFat, path()));
             if (Failure failure =
                     PlanNew(place, levels.back().fd.get(), directory, entry.name, entry.st);
                 Failed(failure))
                 return End(failure);
             return Next::Go;
         }
-        if (Failure clash = TypeClash(entry.st, target, place.destinationDirectory + "/" + path);
-            Failed(clash))
-            return End(clash);
+        if (ClashKind(entry.st, target) != FailureKind::None)
+            return End(TypeClash(entry.st, target, place.destinationDirectory + "/" + path()));
         if (S_ISDIR(entry.st.st_mode))
             return Next::Enter;
         if (S_ISREG(entry.st.st_mode))
@@ -338,6 +344,7 @@ class UpdatePlanVisitor : public TreeVisitor {
     Next Left(Levels& levels, Level& left, int) override {
         if (place.fatTarget)
             clashes.pop_back();
+        directories.pop_back();
         if (!levels.empty())
             if (int error = ReopenLevel(targets, targets.size() - 2, place.into, TargetFlags))
                 return End(WalkFailure(
@@ -353,7 +360,8 @@ class UpdatePlanVisitor : public TreeVisitor {
   private:
     const UpdatePlace& place;
     const std::string& top;
-    Levels targets; // the target's folders beside the walk's levels
+    Levels targets;                       // the target's folders beside the walk's levels
+    std::vector<std::string> directories; // each level's path below the panes
     std::vector<std::vector<size_t>> clashes;
 };
 
@@ -392,15 +400,20 @@ long long TimePrecision(long fileSystemType) {
     return fileSystemType == MSDOS_SUPER_MAGIC ? 2000000000LL : 1;
 }
 
-Failure TypeClash(const struct stat& source, const struct stat& target, const std::string& path) {
+FailureKind ClashKind(const struct stat& source, const struct stat& target) {
     bool folder = S_ISDIR(source.st_mode);
     if (S_ISLNK(target.st_mode))
-        return Fail(FailureKind::IsALink, path);
+        return FailureKind::IsALink;
     if (folder != S_ISDIR(target.st_mode))
-        return Fail(folder ? FailureKind::NotAFolder : FailureKind::IsAFolder, path);
+        return folder ? FailureKind::NotAFolder : FailureKind::IsAFolder;
     if (S_ISREG(source.st_mode) && !S_ISREG(target.st_mode))
-        return Fail(FailureKind::NotAFile, path);
-    return {};
+        return FailureKind::NotAFile;
+    return FailureKind::None;
+}
+
+Failure TypeClash(const struct stat& source, const struct stat& target, const std::string& path) {
+    FailureKind kind = ClashKind(source, target);
+    return kind == FailureKind::None ? Failure() : Fail(kind, path);
 }
 
 Failure CheckTakenTypes(const std::string& destinationDirectory, const std::string& sourceDirectory,

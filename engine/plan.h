@@ -36,6 +36,11 @@ struct UpdateAction {
     UpdateStep step;
     unsigned long long files;  // the regular files it writes
     long long targetSize = -1; // of the file a replacement replaces
+    // The rest of what the plan saw of that file, which is replaced only
+    // while it is still the one seen: its inode and modification time.
+    ino_t targetInode = 0;
+    struct timespec targetTime = {};
+    unsigned long long bytes = 0; // of the regular files it writes
 };
 
 // The whole job: its regular files, their bytes, and the space they take on
@@ -64,6 +69,9 @@ Verdict CompareForUpdate(const struct stat& source, const struct stat& target, l
 // The precision of a file system's modification times, in nanoseconds: 2 s
 // on FAT, 1 ns where it keeps them.
 long long TimePrecision(long fileSystemType);
+
+// The kind of failure TypeClash gives for the pair, or FailureKind::None.
+FailureKind ClashKind(const struct stat& source, const struct stat& target);
 
 // The failure an update meets where the source's entry, whose status (a link
 // followed) is source, has a name taken in the target by an entry of another

@@ -15,8 +15,12 @@
 
 namespace {
 
-// The working names of this many actions are recorded in one write.
-constexpr size_t RecordedAtOnce = 256;
+// The working names of the actions are recorded ahead in one write for as
+// many as write about this many bytes (or one that writes more), within the
+// journal's room: each write of the journal is several flushes, which for
+// small files would cost more than their copies, while records kept for
+// long make every later write of the journal longer.
+constexpr unsigned long long RecordedBytes = 16ull << 20;
 // A group is published once this much copying has passed since the last.
 constexpr std::chrono::milliseconds GroupInterval{1000};
 
@@ -49,7 +53,17 @@ bool GoesAside(const UpdateJob& job, size_t action) {
 void RecordAhead(UpdateJob& job) {
     if (job.next < job.recorded)
         return;
-    size_t end = std::min(job.plan.actions.size(), job.next + RecordedAtOnce);
+    size_t end = job.next, room = job.journal.Room();
+    unsigned long long bytes = 0;
+    size_t size = 0;
+    do {
+        const UpdateAction& action = job.plan.actions[end];
+        // The working name's token, and a replacement's name, aside name and
+        // step, are more than RecordSize counts.
+        size += RecordSize(TargetFolder(job, action), action.name) + 4 * action.name.size() + 160;
+        bytes += action.bytes;
+        end++;
+    } while (end < job.plan.actions.size() && bytes < RecordedBytes && size < room);
     std::vector<JournalRecord> records;
     for (size_t i = job.next; i < end; i++) {
         const UpdateAction& action = job.plan.actions[i];
@@ -106,15 +120,20 @@ Failure RunAction(UpdateJob& job, size_t index) {
     if (Failure failure = EnterFolders(job, action); Failed(failure))
         return failure;
     std::string into = TargetFolder(job, action), from = SourceFolder(job, action);
-    struct stat st, target;
-    if (fstatat(job.fromHere.get(), action.name.c_str(), &st, 0) != 0)
-        return Fail(FailureKind::Status, from + "/" + action.name, "", errno);
-    // What changed in the target since the plan is looked at again.
-    if (fstatat(job.intoHere.get(), action.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (action.step == UpdateStep::New)
+    struct stat st = {};
+    if (action.step == UpdateStep::New) {
+        if (fstatat(job.fromHere.get(), action.name.c_str(), &st, 0) != 0)
+            return Fail(FailureKind::Status, from + "/" + action.name, "", errno);
+        // A name taken since the plan: its rename would be refused, so the
+        // entry is not copied at all.
+        struct stat target;
+        if (fstatat(job.intoHere.get(), action.name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0)
             return Fail(FailureKind::Exists, into + "/" + action.name);
-        if (Failure clash = TypeClash(st, target, into + "/" + action.name); Failed(clash))
-            return clash;
+    } else {
+        // The plan saw a regular file; the copy reads the source's own status
+        // from the descriptor it opens and refuses anything else. The target
+        // is looked at again just before it is replaced.
+        st.st_mode = S_IFREG;
     }
     Completed done = {index, {}};
     Failure failure =
@@ -190,6 +209,52 @@ int Settle(UpdateJob& job, std::vector<Completed>& published) {
     return error;
 }
 
+// The target's folder of the actions of a group, opened once for the run of
+// them that lies in it.
+struct GroupFolder {
+    std::string directory;
+    Fd fd;
+    bool open = false;
+};
+
+// What a replacement finds where it is about to write: the file the plan
+// saw, none (removed since), or another (changed since, or in its place).
+enum class Found { Seen, Missing, Changed };
+
+// Looks at the file a replacement replaces again, just before it is written
+// over, through the folder's descriptor. Another type of entry there, or a
+// status that cannot be read, is failure's.
+Found LookAgain(const UpdateJob& job, GroupFolder& folder, size_t index, Failure& failure) {
+    const UpdateAction& action = job.plan.actions[index];
+    if (!folder.open || folder.directory != action.directory) {
+        folder.directory = action.directory;
+        folder.fd =
+            Fd(openat(job.into.get(), action.directory.empty() ? "." : action.directory.c_str(),
+                      TargetFlags));
+        folder.open = true;
+    }
+    struct stat st;
+    int found = folder.fd ? fstatat(folder.fd.get(), action.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                          : lstat(TargetPath(job, index, action.name).c_str(), &st);
+    if (found != 0) {
+        if (errno == ENOENT)
+            return Found::Missing;
+        failure = Fail(FailureKind::Status, TargetPath(job, index, action.name), "", errno);
+        return Found::Changed;
+    }
+    struct stat file = {};
+    file.st_mode = S_IFREG;
+    if (ClashKind(file, st) != FailureKind::None) {
+        failure = TypeClash(file, st, TargetPath(job, index, action.name));
+        return Found::Changed;
+    }
+    // FAT numbers an inode anew each time it is read from the card.
+    bool same = st.st_size == action.targetSize && st.st_mtim.tv_sec == action.targetTime.tv_sec &&
+                st.st_mtim.tv_nsec == action.targetTime.tv_nsec &&
+                (job.fat || st.st_ino == action.targetInode);
+    return same ? Found::Seen : Found::Changed;
+}
+
 // The journal's entries of the actions.
 std::vector<std::pair<std::string, std::string>> RecordsOf(const UpdateJob& job,
                                                            const std::vector<Completed>& group) {
@@ -224,12 +289,19 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Completed>& group, const Fd& at
     if (!replacing.empty())
         job.journal.SetStep(RecordsOf(job, replacing), "complete", sizes);
 
-    // The old files aside; one that cannot be moved keeps its name, and its
-    // new file goes.
+    // The old files aside; one that cannot be moved, or that changed since
+    // the plan, keeps its name, and its new file goes.
     std::vector<Completed> moved;
+    GroupFolder folder;
     for (Completed& done : replacing) {
         const UpdateAction& action = job.plan.actions[done.action];
         std::string name = TargetPath(job, done.action, action.name);
+        if (!Failed(failure) && LookAgain(job, folder, done.action, failure) == Found::Changed) {
+            if (!Failed(failure))
+                job.counts.kept++;
+            RemoveWorking(job, done.action);
+            continue;
+        }
         if (!Failed(failure) &&
             RenameWithoutReplacing(
                 name.c_str(), TargetPath(job, done.action, job.aside[done.action]).c_str()) == 0) {
@@ -295,7 +367,8 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Completed>& group, const Fd& at
 
 // Publishes the finished entries, as the top of update.h says. Returns the
 // first failure; the entries after it are removed, those before stay
-// published.
+// published. A replacement whose old file changed since the plan is not
+// written over: it counts as kept.
 Failure PublishCompleted(UpdateJob& job) {
     job.published = std::chrono::steady_clock::now();
     if (job.finished.empty())
@@ -306,37 +379,47 @@ Failure PublishCompleted(UpdateJob& job) {
     if (job.fat)
         return PublishOnFat(job, group, at);
     Failure failure;
-    size_t renamed = 0;
     if (FlushThrough(at) != 0) {
         const UpdateAction& first = job.plan.actions[group[0].action];
         failure = Fail(FailureKind::Write, TargetFolder(job, first) + "/" + first.name, "", errno);
     }
-    for (; !Failed(failure) && renamed < group.size(); renamed++) {
-        const UpdateAction& action = job.plan.actions[group[renamed].action];
-        std::string folder = TargetFolder(job, action);
-        std::string from = folder + "/" + job.working[group[renamed].action];
-        std::string to = folder + "/" + action.name;
-        int result = action.step == UpdateStep::Replace
-                         ? RenameReplacing(from.c_str(), to.c_str())
-                         : RenameWithoutReplacing(from.c_str(), to.c_str());
+    std::vector<Completed> renamed;
+    GroupFolder folder;
+    size_t i = 0;
+    for (; !Failed(failure) && i < group.size(); i++) {
+        const UpdateAction& action = job.plan.actions[group[i].action];
+        bool over = action.step == UpdateStep::Replace;
+        if (over) {
+            Found found = LookAgain(job, folder, group[i].action, failure);
+            if (Failed(failure))
+                break;
+            if (found == Found::Changed) {
+                job.counts.kept++;
+                RemoveWorking(job, group[i].action);
+                continue;
+            }
+            over = found == Found::Seen;
+        }
+        std::string from = TargetPath(job, group[i].action, job.working[group[i].action]);
+        std::string to = TargetPath(job, group[i].action, action.name);
+        int result = over ? RenameReplacing(from.c_str(), to.c_str())
+                          : RenameWithoutReplacing(from.c_str(), to.c_str());
         if (result != 0) {
-            failure = errno == EEXIST || errno == ENOTEMPTY
-                          ? Fail(FailureKind::Exists, to)
-                          : Fail(FailureKind::Rename, to, "", errno);
+            failure = RenameFailure(to);
             break;
         }
+        renamed.push_back(std::move(group[i]));
     }
-    for (size_t i = renamed; i < group.size(); i++)
+    for (; i < group.size(); i++)
         RemoveWorking(job, group[i].action);
-    if (renamed == 0)
+    if (renamed.empty())
         return failure;
 
     // The flush after the renames, and each folder's own.
-    std::string last = TargetFolder(job, job.plan.actions[group[renamed - 1].action]) + "/" +
-                       job.plan.actions[group[renamed - 1].action].name;
+    const UpdateAction& lastAction = job.plan.actions[renamed.back().action];
+    std::string last = TargetPath(job, renamed.back().action, lastAction.name);
     int error = FlushThrough(at) == 0 ? 0 : errno;
-    group.resize(renamed);
-    if (int settled = Settle(job, group); error == 0)
+    if (int settled = Settle(job, renamed); error == 0)
         error = settled;
     if (!Failed(failure) && error != 0)
         failure = Fail(FailureKind::CopiedUnconfirmed, last, "", error);

@@ -18,6 +18,14 @@
 // The journal is written once for many working names, and their records are
 // dropped group by group.
 //
+// Nothing changed since the plan is written over: just before a replacement
+// takes its name, the old file is looked at again, and one that is no
+// longer the file the plan saw (its size, time, or where the inodes keep
+// their numbers, its inode) keeps its name and its contents and counts as
+// kept; another type of entry in its place refuses the update there. Where a
+// rename over a name is atomic, a name removed since gets the new file
+// without replacing anything.
+//
 // Where a rename over a name may not be atomic (FAT, whose rename over a name
 // can leave it pointing at clusters already freed), a replacement moves the
 // old file aside under a working name of its own first, and the journal

@@ -356,7 +356,7 @@ TEST(Update, AStopOrAFailurePublishesWhatIsCompleteAndNoMore) {
             EXPECT_EQ(ReadFile(dir / "to/saves/b"), "new b");
             EXPECT_EQ(ReadFile(dir / "to/saves/c"), "old");
         } else {
-            EXPECT_EQ(failure.kind, FailureKind::Status) << Described(failure);
+            EXPECT_EQ(failure.kind, FailureKind::Open) << Described(failure);
             EXPECT_EQ(failure.path, dir / "src/saves/c");
             EXPECT_EQ(ReadFile(dir / "to/saves/a"), "new a");
             EXPECT_EQ(ReadFile(dir / "to/saves/b"), "new b");
@@ -462,6 +462,80 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     EXPECT_EQ(ReadFile(dir / "to/saves/d"), "old");
     EXPECT_EQ(ReadFile(dir / "to/saves/e"), "new e");
     EXPECT_EQ(NamesIn(dir / "to/saves"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+// The old file of a replacement is looked at again just before it is written
+// over, after its new file is complete: one changed since the plan keeps its
+// own contents (and counts as kept), one turned into a folder refuses the
+// update there, one removed since gets the new file where a rename over a
+// name is atomic. Where the rename is atomic and on FAT.
+TEST(Update, WritesOverNothingChangedSinceThePlan) {
+    enum class Change { Rewritten, Folder, Removed };
+    struct Case {
+        const char* what;
+        Change change;
+        FailureKind failure;
+        const char *a, *b, *c, *d; // then, with "dir" for a folder
+        unsigned long long updated, kept;
+    } cases[] = {
+        {"a rewritten", Change::Rewritten, FailureKind::None, "the backup's a", "new b", "new c",
+         "new d", 3, 1},
+        {"b a folder", Change::Folder, FailureKind::IsAFolder, "new a", "dir", "old", "old", 1, 0},
+        {"c removed", Change::Removed, FailureKind::None, "new a", "new b", "new c", "new d", 4, 0},
+    };
+    for (bool fat : {false, true}) {
+        for (const Case& c : cases) {
+            if (fat && c.change == Change::Removed)
+                continue; // the move aside of a file that is gone fails
+            SCOPED_TRACE(std::string(c.what) + (fat ? ", on FAT" : ""));
+            ScratchDir dir;
+            dir.Dir("src/saves");
+            dir.Dir("to/saves");
+            for (const char* name : {"a", "b", "c", "d"}) {
+                dir.File(std::string("src/saves/") + name, std::string("new ") + name);
+                dir.File(std::string("to/saves/") + name, "old");
+                SetTime(dir / "src/saves/" + name, Now);
+                SetTime(dir / "to/saves/" + name, Old);
+            }
+            // When the last file starts, the others are complete and not
+            // yet published.
+            Observer observer;
+            observer.fileStarted = [&](const std::string& source, off_t) {
+                if (source != dir / "src/saves/d")
+                    return;
+                if (c.change == Change::Rewritten) {
+                    std::ofstream(dir / "to/saves/a") << "the backup's a";
+                    SetTime(dir / "to/saves/a", Old + 60);
+                } else if (c.change == Change::Folder) {
+                    unlink((dir / "to/saves/b").c_str());
+                    mkdir((dir / "to/saves/b").c_str(), 0755);
+                } else {
+                    unlink((dir / "to/saves/c").c_str());
+                }
+            };
+            ScopedKernelCalls seam(fat ? FatLike() : KernelCalls{});
+            UpdateCounts counts;
+            Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, observer, counts);
+            EXPECT_EQ(failure.kind, c.failure) << Described(failure);
+            if (c.failure != FailureKind::None) {
+                EXPECT_EQ(failure.path, dir / "to/saves/b");
+            }
+            const char* contents[] = {c.a, c.b, c.c, c.d};
+            for (int i = 0; i < 4; i++) {
+                std::string path = dir / "to/saves/" + std::string(1, "abcd"[i]);
+                struct stat st = {};
+                if (std::string(contents[i]) == "dir")
+                    EXPECT_TRUE(lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << path;
+                else
+                    EXPECT_EQ(ReadFile(path), contents[i]) << path;
+            }
+            EXPECT_EQ(counts.updated, c.updated);
+            EXPECT_EQ(counts.kept, c.kept);
+            EXPECT_FALSE(HoldsWorkingNames(dir / "to"));
+            EXPECT_EQ(NamesIn(dir / "to/saves"), (std::vector<std::string>{"a", "b", "c", "d"}));
+            EXPECT_EQ(RecordsUnder(dir.Path()), 0);
+        }
+    }
 }
 
 // Random kills during an update of 200 files, of which 100 replace older
