@@ -1,5 +1,5 @@
 #!/bin/sh
-# bench/update.sh [BUILD_DIR]: times the update of a backup (the engine's
+# bench/update.sh [BUILD_DIR [OTHER_BUILD_DIR]]: times the update of a backup (the engine's
 # UpdateTree, flushed as it publishes) against a fresh copy of the same tree
 # (the engine's CopyTree, "bare"), on a tree of 20,000 files of 1 KiB in 100
 # directories:
@@ -10,20 +10,28 @@
 #         directories).
 # Each figure runs ROUNDS times (default 5) after a sync; the figures are the
 # medians. The inputs go to BENCH_DIR (default BUILD_DIR/bench-update,
-# removed at the end).
+# removed at the end). With OTHER_BUILD_DIR (another version, say main's),
+# its updates run in the same rounds on the same inputs, in turn with
+# BUILD_DIR's (the 10 % one on a copy of the same backup), and are printed
+# beside them; the copies are BUILD_DIR's.
 set -eu
 rounds=${ROUNDS:-5}
 work_name=bench-update
+other=${2:-}
 . "$(dirname "$0")/copy_common.sh"
+if [ -n "$other" ]; then
+    cmake --build "$other" --target travok_bench >/dev/null
+    other_bench=$(cd "$other" && pwd -P)/travok_bench
+fi
 
 echo "bench: making the inputs in $work"
 tree tree1k 100 200 1024
 tree tree2k 100 20 1024
 
-# timed WHO NAME DEST: one run into DEST as it is; sets secs and said.
+# timed WHO NAME DEST [BENCH]: one run into DEST as it is; sets secs and said.
 timed() {
     sync
-    line=$("$bench" "$1" "$font" "$3" "$in" "$2" | grep '^seconds=') || {
+    line=$("${4:-$bench}" "$1" "$font" "$3" "$in" "$2" | grep '^seconds=') || {
         echo "bench: $1 failed on $2" >&2
         exit 1
     }
@@ -39,23 +47,45 @@ change_tenth() {
     done
 }
 
-for f in copy same ten write; do : >"$work/$f.times"; done
+# updates WHAT DEST: BUILD_DIR's update of DEST, and OTHER_BUILD_DIR's of
+# DEST-other (a copy of DEST) when given, in turn, the first one each round
+# in turn; the times go to WHAT.times and WHAT-other.times.
+updates() {
+    order="this other"
+    [ $((round % 2)) -eq 1 ] && order="other this"
+    for who in $order; do
+        if [ "$who" = this ]; then
+            timed update tree1k/ "$2"
+            echo "$secs" >>"$work/$1.times"
+            echo "bench: $1: $said"
+        elif [ -n "$other" ]; then
+            timed update tree1k/ "$2-other" "$other_bench"
+            echo "$secs" >>"$work/$1-other.times"
+            echo "bench: $1 (other): $said"
+        fi
+    done
+}
+
+for f in copy same ten write same-other ten-other; do : >"$work/$f.times"; done
+round=0
 for _ in $(seq 1 "$rounds"); do
-    rm -rf "$work/out"
+    round=$((round + 1))
+    rm -rf "$work/out" "$work/out-other"
     mkdir "$work/out"
     timed bare tree1k/ "$work/out"
     echo "$secs" >>"$work/copy.times"
-    timed update tree1k/ "$work/out"
-    echo "$secs" >>"$work/same.times"
-    echo "bench: nothing changed: $said"
+    [ -z "$other" ] || cp -a "$work/out" "$work/out-other"
+    updates same "$work/out"
     change_tenth
-    timed update tree1k/ "$work/out"
-    echo "$secs" >>"$work/ten.times"
-    echo "bench: 10 % changed: $said"
-    diff -r "$in/tree1k" "$work/out/tree1k" >/dev/null || {
-        echo "bench: the update left the backup unlike its source" >&2
-        exit 1
-    }
+    [ -z "$other" ] || { rm -rf "$work/out-other" && cp -a "$work/out" "$work/out-other"; }
+    updates ten "$work/out"
+    for o in out ${other:+out-other}; do
+        diff -r "$in/tree1k" "$work/$o/tree1k" >/dev/null || {
+            echo "bench: the update left the backup ($o) unlike its source" >&2
+            exit 1
+        }
+    done
+    rm -rf "$work/out-other"
     rm -rf "$work/out"
     mkdir "$work/out"
     timed bare tree2k/ "$work/out"
@@ -65,9 +95,19 @@ c=$(median <"$work/copy.times")
 s=$(median <"$work/same.times")
 t=$(median <"$work/ten.times")
 w=$(median <"$work/write.times")
-awk -v c="$c" -v s="$s" -v t="$t" -v w="$w" 'BEGIN {
-    printf "(u0) nothing changed: update %.3f s, fresh copy %.3f s: %.2f x the copy (target at most 0.5 x): %s\n",
-        s, c, s / c, s <= 0.5 * c ? "met" : "NOT met"
-    printf "(u10) 10 %% changed: update %.3f s; 0.2 x the copy %.3f s + writing 2,000 files %.3f s = %.3f s: %s\n",
-        t, 0.2 * c, w, 0.2 * c + w, t <= 0.2 * c + w ? "met" : "NOT met"
+report() {
+    awk -v c="$c" -v s="$1" -v t="$2" -v w="$w" -v who="$3" 'BEGIN {
+    printf "(u0)%s nothing changed: update %.3f s, fresh copy %.3f s: %.2f x the copy (target at most 0.5 x): %s\n",
+        who, s, c, s / c, s <= 0.5 * c ? "met" : "NOT met"
+    printf "(u10)%s 10 %% changed: update %.3f s; 0.2 x the copy %.3f s + writing 2,000 files %.3f s = %.3f s: %s\n",
+        who, t, 0.2 * c, w, 0.2 * c + w, t <= 0.2 * c + w ? "met" : "NOT met"
 }'
+}
+report "$s" "$t" ""
+if [ -n "$other" ]; then
+    report "$(median <"$work/same-other.times")" "$(median <"$work/ten-other.times")" " $other"
+fi
+# The spread of each figure: a wide one says the machine was noisy.
+for f in copy write same ten ${other:+same-other ten-other}; do
+    sort -g "$work/$f.times" | awk -v f="$f" '{ v[NR] = $1 } END { printf "bench: %s %.3f..%.3f s\n", f, v[1], v[NR] }'
+done
