@@ -113,7 +113,6 @@ class JournalHold {
     std::vector<JournalRecord> records_;
     SlotFile slots_;
     bool older_ = false; // the file is an older travok's journal
-
 };
 
 // The most a journal grows to with records written together: half of what

@@ -42,8 +42,8 @@ int ReadAt(int fd, off_t offset, size_t length, std::string& bytes) {
 
 int WriteAt(int fd, off_t offset, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done,
-                           offset + static_cast<off_t>(done));
+        ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -110,7 +110,9 @@ bool IsSlotSize(off_t half) {
 // Flushes the folder that holds path, so that a file made in it lasts.
 int FlushFolderOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : path.substr(0, slash);
     Descriptor dir;
     dir.fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir.fd < 0)
@@ -153,8 +155,7 @@ int ReadSlotFile(SlotFile& file, std::string& bytes) {
         return EILSEQ;
     // Slots start at 0 and at every power of two from the smallest slot on:
     // the middle of the file now, and of every size it had before.
-    for (off_t at = 0; at < st.st_size;
-         at = at == 0 ? static_cast<off_t>(SmallestSlot) : at * 2) {
+    for (off_t at = 0; at < st.st_size; at = at == 0 ? static_cast<off_t>(SmallestSlot) : at * 2) {
         uint64_t number;
         std::string contents;
         if (ReadSlot(in.fd, at, st.st_size, number, contents) &&

@@ -164,8 +164,8 @@ TEST(Journal, ARecordWhoseEntryIsGoneIsDroppedAtTheNextStart) {
         (older ? WriteOlderJournal : WriteJournal)({gone});
         CleanUpJournal();
         EXPECT_TRUE(ReadJournal().empty());
-        EXPECT_EQ(NamesIn(JournalFolder()), older ? std::vector<std::string>{}
-                                                  : std::vector<std::string>{JournalName});
+        EXPECT_EQ(NamesIn(JournalFolder()),
+                  older ? std::vector<std::string>{} : std::vector<std::string>{JournalName});
         ASSERT_FALSE(Failed(CopyTree(dir / "into", dir.Path(), "f", Observer())));
         SlotFile file{path};
         std::string text;

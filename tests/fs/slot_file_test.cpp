@@ -14,8 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -201,7 +201,8 @@ TEST(SlotFile, TellsWhatIsNoSlotFileAndChecksAsCksumDoes) {
     EXPECT_EQ(WriteSlotFile(older, std::string(SlotFileLimit + 1, 'x')), -1);
     EXPECT_EQ(errno, EFBIG);
 
-    for (const std::string& bytes : {std::string(), std::string("123456789"), Contents(5000, 'z')}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("123456789"), Contents(5000, 'z')}) {
         Put(dir / "summed", bytes);
         FILE* sum = popen(("cksum <" + (dir / "summed")).c_str(), "r");
         ASSERT_TRUE(sum);
