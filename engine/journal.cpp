@@ -173,8 +173,13 @@ std::string PickJournalFolder(const std::string& ownFolder, const char* home) {
     std::string folder = home;
     for (const char* part : {"/.local", "/state", "/travok"}) {
         folder += part;
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(folder.c_str(), 0700) == 0) {
+            // On the disc before the journal is made in it: on FAT a folder
+            // not yet flushed can be left naming a free cluster.
+            FlushRenameOf(folder.c_str());
+        } else if (errno != EEXIST) {
             return "";
+        }
     }
     return access(folder.c_str(), W_OK | X_OK) == 0 ? folder : "";
 }
