@@ -176,7 +176,7 @@ TEST(Update, ComparesTimesWithinTheTargetsPrecision) {
         target.st_size = c.targetSize;
         source.st_mtim = {Now, 500000000};
         target.st_mtim = {static_cast<time_t>(Now + c.later / 1000000000LL),
-                          500000000 + c.later % 1000000000LL};
+                          static_cast<long>(500000000 + c.later % 1000000000LL)};
         if (target.st_mtim.tv_nsec < 0) {
             target.st_mtim.tv_sec--;
             target.st_mtim.tv_nsec += 1000000000LL;
