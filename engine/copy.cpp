@@ -5,9 +5,10 @@
 // kernel's paths need no buffer; reads and writes through one block buffer
 // take over for the rest of the file at the first block neither moves,
 // whatever the reason, and so are what tells a failed read from a failed
-// write. A file with fewer blocks than its size needs may have holes:
-// only the ranges of data that SEEK_DATA and SEEK_HOLE find are copied, and
-// the holes stay holes.
+// write, except where the kernel has moved every byte the file had as it was
+// opened: then its finding nothing more is the end. A file with fewer blocks than its size needs
+// may have holes: only the ranges of data that SEEK_DATA and SEEK_HOLE find are copied, and the
+// holes stay holes.
 
 #include "engine/copy.h"
 
