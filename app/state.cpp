@@ -1,6 +1,7 @@
 #include "app/state.h"
 
 #include "fs/hex.h"
+#include "fs/slot_file.h"
 #include "fs/small_file.h"
 
 #include <cerrno>
@@ -110,7 +111,10 @@ bool ReadState(const std::string& folder, SavedState& state) {
     if (folder.empty())
         return false;
     std::string text;
-    if (ReadSmallFile(folder + "/" + StateName, text) != 0 || text.size() > StateLimit)
+    SlotFile file{folder + "/" + StateName};
+    // A file as an older travok wrote it, whole under its name, reads too.
+    if ((ReadSlotFile(file, text) != 0 && ReadSmallFile(file.path, text) != 0) ||
+        text.size() > StateLimit)
         return false;
     return ParseState(text, state);
 }
@@ -118,7 +122,10 @@ bool ReadState(const std::string& folder, SavedState& state) {
 int WriteState(const std::string& folder, const SavedState& state) {
     if (folder.empty())
         return ENOENT;
-    return ReplaceSmallFile(folder + "/" + StateName, StateText(state)) == 0 ? 0 : errno;
+    SlotFile file{folder + "/" + StateName};
+    std::string before;
+    ReadSlotFile(file, before);
+    return WriteSlotFile(file, StateText(state)) == 0 ? 0 : errno;
 }
 
 int SaveState(const SavedState& state) {

@@ -45,8 +45,9 @@ bool ParseState(const std::string& text, SavedState& state);
 // than StateLimit: a start without it is a start as on the first day.
 bool ReadState(const std::string& folder, SavedState& state);
 
-// Writes the state file in folder with ReplaceSmallFile, so that a kill or a
-// power cut leaves the old file or the new one. Returns 0, or the error
+// Writes the state file in folder, a slot file rewritten in place
+// (fs/slot_file.h), so that a kill or a power cut leaves the old state or
+// the new one. Returns 0, or the error
 // number (ENOENT when there is no folder).
 int WriteState(const std::string& folder, const SavedState& state);
 

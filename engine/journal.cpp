@@ -4,6 +4,7 @@
 #include "engine/walk.h"
 #include "fs/hex.h"
 #include "fs/kernel.h"
+#include "fs/slot_file.h"
 #include "fs/small_file.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <unordered_set>
@@ -171,8 +173,13 @@ std::string PickJournalFolder(const std::string& ownFolder, const char* home) {
     std::string folder = home;
     for (const char* part : {"/.local", "/state", "/travok"}) {
         folder += part;
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(folder.c_str(), 0700) == 0) {
+            // On the disc before the journal is made in it: on FAT a folder
+            // not yet flushed can be left naming a free cluster.
+            FlushRenameOf(folder.c_str());
+        } else if (errno != EEXIST) {
             return "";
+        }
     }
     return access(folder.c_str(), W_OK | X_OK) == 0 ? folder : "";
 }
@@ -231,8 +238,8 @@ std::vector<JournalRecord> ParseJournal(const std::string& text) {
 JournalHold::JournalHold() {
     if (Folder.empty())
         return;
-    // The folder itself is locked, so that nothing but the journal, and that
-    // only while a copy runs, is ever added to it.
+    // The folder itself is locked, so that nothing but the journal is ever
+    // added to it.
     lock_ = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock_ >= 0 && (access(Folder.c_str(), W_OK) != 0 || flock(lock_, LOCK_EX | LOCK_NB) != 0)) {
         close(lock_);
@@ -242,8 +249,17 @@ JournalHold::JournalHold() {
         return;
     // No other command runs: what the records name was left by a cut.
     std::string text;
-    if (ReadSmallFile(InFolder(JournalName), text) != 0)
-        return;
+    slots_.path = InFolder(JournalName);
+    if (ReadSlotFile(slots_, text) != 0) {
+        // A journal as an older travok wrote it, whole under its name: it is
+        // written so until its records are gone.
+        std::string older;
+        if (ReadSmallFile(slots_.path, older) != 0 ||
+            older.compare(0, strlen(FirstLine) + 1, std::string(FirstLine) + "\n") != 0)
+            return;
+        older_ = true;
+        text.swap(older);
+    }
     std::vector<JournalRecord> found = ParseJournal(text);
     for (const JournalRecord& record : found)
         if (!RemoveLeftover(record))
@@ -402,10 +418,17 @@ bool JournalHold::SetStep(const std::vector<std::pair<std::string, std::string>>
 }
 
 bool JournalHold::Write() {
-    // An empty journal is no journal: removed, it leaves the folder as it was.
-    if (records_.empty())
-        return RemoveSmallFile(InFolder(JournalName)) == 0;
-    return ReplaceSmallFile(InFolder(JournalName), JournalText(records_)) == 0;
+    if (!older_)
+        return WriteSlotFile(slots_, JournalText(records_)) == 0;
+    if (!records_.empty())
+        return ReplaceSmallFile(slots_.path, JournalText(records_)) == 0;
+    // The older journal holds no record any more: it goes, and the next
+    // write makes the journal anew.
+    if (RemoveSmallFile(slots_.path) != 0)
+        return false;
+    older_ = false;
+    slots_ = SlotFile{slots_.path};
+    return true;
 }
 
 void CleanUpJournal() {

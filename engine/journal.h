@@ -11,12 +11,17 @@
 // over, and a copy without it goes on (its working name keeps it apart from
 // the user's entries; a cut then leaves the entry until it is deleted by hand).
 
+#include "fs/slot_file.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The journal's file in its folder; there only while it holds a record.
+// The journal's file in its folder, a slot file (fs/slot_file.h): made by
+// the first record and kept from then on, rewritten in place, so that a
+// write of the journal on FAT touches no directory entry and no cluster
+// chain. Between commands it holds no record.
 extern const char* const JournalName;
 
 // Where the journal lives: ownFolder (travok's own) where it can be written,
@@ -106,6 +111,8 @@ class JournalHold {
     bool Write();
     int lock_ = -1;
     std::vector<JournalRecord> records_;
+    SlotFile slots_;
+    bool older_ = false; // the file is an older travok's journal
 };
 
 // The most a journal grows to with records written together: half of what

@@ -38,6 +38,10 @@ int KernelFlushDirectory(int fd) {
     return fsync(fd);
 }
 
+int KernelFlushFileData(int fd) {
+    return fdatasync(fd);
+}
+
 int KernelFileSystemStatus(int fd, struct statvfs* st) {
     return fstatvfs(fd, st);
 }
@@ -93,6 +97,10 @@ int FlushFileSystem(int fd) {
 
 int FlushDirectory(int fd) {
     return Calls.flushDirectory(fd);
+}
+
+int FlushFileData(int fd) {
+    return Calls.flushFileData(fd);
 }
 
 int FileSystemStatus(int fd, struct statvfs* st) {

@@ -12,6 +12,7 @@ ssize_t KernelSendFile(int in, int out, size_t length);
 int KernelRenameNoReplace(const char* from, const char* to);
 int KernelFlushFileSystem(int fd);
 int KernelFlushDirectory(int fd);
+int KernelFlushFileData(int fd);
 int KernelFileSystemStatus(int fd, struct statvfs* st);
 long KernelFileSystemType(int fd);
 int KernelChangeMode(int fd, mode_t mode);
@@ -55,6 +56,8 @@ struct KernelCalls {
     // sendfile of up to length bytes from in to out at their offsets: the
     // kernel's copy between two file systems, where copy_file_range refuses.
     ssize_t (*sendFile)(int in, int out, size_t length) = KernelSendFile;
+    // fdatasync: the contents of a file written in place, and its size.
+    int (*flushFileData)(int fd) = KernelFlushFileData;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -62,6 +65,7 @@ ssize_t SendFile(int in, int out, size_t length);
 int RenameNoReplace(const char* from, const char* to);
 int FlushFileSystem(int fd);
 int FlushDirectory(int fd);
+int FlushFileData(int fd);
 int FileSystemStatus(int fd, struct statvfs* st);
 long FileSystemType(int fd);
 int ChangeMode(int fd, mode_t mode);

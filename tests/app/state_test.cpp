@@ -5,6 +5,7 @@
 #include "app/state.h"
 
 #include "fs/kernel.h"
+#include "fs/slot_file.h"
 #include "fs/small_file.h"
 
 #include "support/kernel_calls.h"
@@ -44,10 +45,11 @@ TEST(State, KeepsAnyBytesOfPathsAndNames) {
     SavedState read;
     ASSERT_TRUE(ReadState(dir.Path(), read));
     EXPECT_TRUE(read == Odd());
-    // A newline in a value never reaches the file as such: a line a setting,
-    // and the end line.
-    std::string text = ReadFile(dir / StateName);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+    // A newline in a value never reaches the file as such: a line a setting.
+    SlotFile file{dir / StateName};
+    std::string text;
+    ASSERT_EQ(ReadSlotFile(file, text), 0);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 }
 
 // The file may lack settings (an older one) or hold some this program does
@@ -130,45 +132,55 @@ TEST(State, PassesOverAMissingUnreadableOrOversizedFile) {
     }
 }
 
-// The writer is killed before its rename and after it, in a child: the file
-// is then the old one or the new one, whole, and the next write goes through.
-TEST(State, AKillWhileItIsWrittenLeavesTheOldFileOrTheNew) {
+// The writer killed in its flush, or its flush failing: the file then holds
+// the old state or the new one, whole, and the next write goes through. A
+// file as an older travok wrote it (whole, closed by an end line) is read,
+// and written over by the next write.
+TEST(State, AKillOrAFailureWhileItIsWrittenLeavesTheOldStateOrTheNew) {
     struct Case {
         const char* when;
-        KernelCalls calls;
-        bool landed;
+        bool older;
+        bool kill;
     };
-    KernelCalls beforeRename = {};
-    beforeRename.renameNoReplace = [](const char*, const char*) {
-        kill(getpid(), SIGKILL);
-        return -1;
-    };
-    KernelCalls afterRename = {};
-    afterRename.flushFileSystem = [](int) {
-        kill(getpid(), SIGKILL);
-        return -1;
-    };
-    const Case cases[] = {{"before the rename", beforeRename, false},
-                          {"after the rename", afterRename, true}};
+    const Case cases[] = {{"killed in its flush", false, true},
+                          {"its flush failing", false, false},
+                          {"killed in its flush over an older file", true, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
         ScratchDir dir;
-        ASSERT_EQ(WriteState(dir.Path(), Plain()), 0);
+        if (c.older)
+            ASSERT_EQ(ReplaceSmallFile(dir / StateName, StateText(Plain())), 0);
+        else
+            ASSERT_EQ(WriteState(dir.Path(), Plain()), 0);
+        SavedState read;
+        ASSERT_TRUE(ReadState(dir.Path(), read));
+        EXPECT_TRUE(read == Plain());
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            SetKernelCalls(c.calls);
-            WriteState(dir.Path(), Odd());
-            _exit(0);
+            KernelCalls calls = {};
+            calls.flushFileData = c.kill ? [](int) {
+                kill(getpid(), SIGKILL);
+                return -1;
+            } : [](int) {
+                errno = EIO;
+                return -1;
+            };
+            SetKernelCalls(calls);
+            _exit(WriteState(dir.Path(), Odd()) == EIO ? 3 : 0);
         }
         int status;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << c.when;
-        SavedState read;
-        ASSERT_TRUE(ReadState(dir.Path(), read)) << c.when;
-        EXPECT_TRUE(read == (c.landed ? Odd() : Plain())) << c.when;
-        ASSERT_EQ(WriteState(dir.Path(), Plain()), 0) << c.when;
+        if (c.kill)
+            ASSERT_TRUE(WIFSIGNALED(status));
+        else
+            ASSERT_EQ(WEXITSTATUS(status), 3); // the failure is told
         ASSERT_TRUE(ReadState(dir.Path(), read));
-        EXPECT_TRUE(read == Plain()) << c.when;
+        EXPECT_TRUE(read == Plain() || read == Odd());
+        ASSERT_EQ(WriteState(dir.Path(), Plain()), 0);
+        read = Odd();
+        ASSERT_TRUE(ReadState(dir.Path(), read));
+        EXPECT_TRUE(read == Plain());
     }
 }
 

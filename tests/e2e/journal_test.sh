@@ -51,7 +51,10 @@ poll_until 30 test -s "$blocks" || fail "the copy of big.bin wrote no block"
 working || fail "no working entry of big.bin while its block was written"
 kill -9 "$(cat "$SCRATCH/pid")"
 wait_exit 10 || fail "travok did not end on SIGKILL"
-[ -f "$top/travok.journal" ] || fail "no journal after the kill"
+records() {
+    sh "$TRAVOK_SOURCE/tools/slot_text.sh" "$top/travok.journal" | grep -c -v '^travok journal'
+}
+[ "$(records)" -eq 1 ] || fail "the journal does not hold the copy's record after the kill"
 [ -e "$right/big.bin" ] && fail "big.bin has its final name after the kill"
 working || fail "the working entry did not outlive the kill"
 
@@ -60,7 +63,7 @@ DRIVER_RUN_AS=""
 start_travok "$top"
 wait_for_line "path: $top"
 working && fail "the next start left the working entry"
-[ -e "$top/travok.journal" ] && fail "the journal stayed after the clean-up"
+[ "$(records)" -eq 0 ] || fail "the journal still holds records after the clean-up"
 [ "$(cat "$right/.big.bin.partial-0123456789abcdef")" = mine ] ||
     fail "the user's .big.bin.partial-0123456789abcdef was touched"
 [ "$(cat "$right/.photos.partial/img1.jpg")" = "the only copy" ] ||

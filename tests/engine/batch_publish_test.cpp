@@ -25,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -52,11 +53,14 @@ KernelCalls Watching() {
         return n;
     };
     calls.renameNoReplace = [](const char* from, const char* to) {
-        if (IsJournalWrite(to))
-            Calls.push_back("journal");
-        else if (!InJournalFolder(to))
+        if (!InJournalFolder(to))
             Calls.push_back(std::string("rename ") + (strrchr(to, '/') + 1));
         return KernelRenameNoReplace(from, to);
+    };
+    calls.flushFileData = [](int fd) {
+        if (IsJournal(fd))
+            Calls.push_back("journal");
+        return KernelFlushFileData(fd);
     };
     calls.flushFileSystem = [](int fd) {
         if (!InJournalFolder(fd))
@@ -133,7 +137,7 @@ TEST_F(BatchPublish, ABatchOfThreeIsFlushedOnceBeforeItsRenamesAndOnceAfter) {
         dir.File(std::string("from/") + name, PatternBytes(5000, name[0]));
     Failure failure = CopyBatch(To(), From(), {"a", "b", "c"}, Observer());
     ASSERT_FALSE(Failed(failure)) << failure.path;
-    ASSERT_EQ(Calls.size(), 10u);
+    ASSERT_EQ(Calls.size(), 11u);
     EXPECT_EQ(Calls[0], "journal");
     for (int i = 0; i < 3; i++) {
         std::string top(1, static_cast<char>('a' + i));
@@ -142,16 +146,16 @@ TEST_F(BatchPublish, ABatchOfThreeIsFlushedOnceBeforeItsRenamesAndOnceAfter) {
     }
     EXPECT_EQ(std::vector<std::string>(Calls.begin() + 4, Calls.end()),
               (std::vector<std::string>{"flush", "rename a", "rename b", "rename c", "flush",
-                                        "flush directory"}));
+                                        "flush directory", "journal"}));
     EXPECT_EQ(NamesIn(To()), (std::vector<std::string>{"a", "b", "c"}));
     for (const char* name : {"a", "b", "c"})
         EXPECT_EQ(ReadFile(To() + "/" + name), PatternBytes(5000, name[0]));
-    EXPECT_EQ(NamesIn(JournalFolder()), std::vector<std::string>{});
+    EXPECT_EQ(LeftInJournalFolder(), "");
 }
 
 // A second of copying has passed when c is complete: a, b and c are one
 // group, d the next, at the end; the journal is written again only to drop
-// the first group's records.
+// each group's records.
 TEST_F(BatchPublish, ABatchThatTakesLongerThanASecondIsPublishedInGroups) {
     for (const char* name : {"a", "b", "c", "d"})
         dir.File(std::string("from/") + name, name);
@@ -168,7 +172,7 @@ TEST_F(BatchPublish, ABatchThatTakesLongerThanASecondIsPublishedInGroups) {
     EXPECT_EQ(published,
               (std::vector<std::string>{"journal", "flush", "rename a", "rename b", "rename c",
                                         "flush", "flush directory", "journal", "flush", "rename d",
-                                        "flush", "flush directory"}));
+                                        "flush", "flush directory", "journal"}));
     EXPECT_EQ(NamesIn(To()), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
@@ -179,7 +183,7 @@ TEST_F(BatchPublish, ASingleEntryIsPublishedAtOnce) {
     ASSERT_FALSE(Failed(failure)) << failure.path;
     Calls.erase(Calls.begin() + 1); // its bytes
     EXPECT_EQ(Calls, (std::vector<std::string>{"journal", "flush", "rename a", "flush",
-                                               "flush directory"}));
+                                               "flush directory", "journal"}));
 }
 
 // A stop or a failure in the second group: the first group is published, the
@@ -227,7 +231,7 @@ TEST_F(BatchPublish, AStopOrAFailureInTheSecondGroupPublishesWhatIsComplete) {
         for (const char* name : {"a", "b", "c"})
             EXPECT_EQ(ReadFile(to / name), name);
         EXPECT_EQ(WorkingEntries(to.Path()), std::vector<std::string>{});
-        EXPECT_EQ(NamesIn(JournalFolder()), std::vector<std::string>{});
+        EXPECT_EQ(LeftInJournalFolder(), "");
         // a and b were one group, c was published with the failure
         size_t flushes = 0;
         for (const std::string& call : Calls)
@@ -284,7 +288,7 @@ TEST_F(BatchPublish, AMoveRemovesEachSourceOnlyAfterItsGroupIsPublished) {
 // few writes, each after the group before has been published, so that the
 // journal can always be read back at the next start.
 namespace room {
-size_t Largest, Records;
+size_t Largest, Records, Before;
 } // namespace room
 
 TEST(BatchJournal, ABatchTooLargeForOneWriteIsRecordedInAFewAndStaysReadable) {
@@ -296,29 +300,30 @@ TEST(BatchJournal, ABatchTooLargeForOneWriteIsRecordedInAFewAndStaysReadable) {
         names.push_back(std::string(190, 'n') + std::to_string(i));
         dir.File("from/" + names.back());
     }
-    room::Largest = room::Records = 0;
+    room::Largest = room::Records = room::Before = 0;
     KernelCalls calls = {};
-    calls.renameNoReplace = [](const char* from, const char* to) {
-        if (IsJournalWrite(to)) {
-            struct stat st;
-            if (stat(from, &st) == 0 && static_cast<size_t>(st.st_size) > room::Largest)
-                room::Largest = static_cast<size_t>(st.st_size);
-            room::Records++;
+    calls.flushFileData = [](int fd) {
+        int result = KernelFlushFileData(fd);
+        if (IsJournal(fd)) {
+            // What was just written is the journal's newest contents.
+            std::vector<JournalRecord> records = JournalRecordsNow();
+            room::Largest = std::max(room::Largest, JournalText(records).size());
+            room::Records += records.size() > room::Before;
+            room::Before = records.size();
         }
-        return KernelRenameNoReplace(from, to);
+        return result;
     };
     ScopedKernelCalls seam(calls);
     ASSERT_GT(names.size() * RecordSize(dir / "to", WorkingName(names[0], 0)), JournalRoom);
     Failure failure = CopyBatch(dir / "to", dir / "from", names, Observer());
     ASSERT_FALSE(Failed(failure)) << failure.path;
     EXPECT_EQ(NamesIn(dir / "to").size(), names.size());
-    // The records, and the end line that closes them.
-    EXPECT_LE(room::Largest, JournalRoom + SmallFileEnd(std::string(JournalRoom, ' ')).size());
-    // More than one write, and few: the records of a group that has been
-    // published go by removing the journal, which then holds nothing.
+    EXPECT_LE(room::Largest, JournalRoom);
+    // More than one write of records, and few: the records of a group that
+    // has been published are dropped before the next ones are written.
     EXPECT_GE(room::Records, 2u);
     EXPECT_LE(room::Records, 4u);
-    EXPECT_EQ(NamesIn(JournalFolder()), std::vector<std::string>{});
+    EXPECT_EQ(LeftInJournalFolder(), "");
 }
 
 // A batch killed at random moments, its groups published every few entries
@@ -393,7 +398,7 @@ TEST(BatchPowerCut, AKilledBatchLeavesEveryNameAbsentOrComplete) {
         for (const std::string& name : names)
             EXPECT_TRUE(equal(into, name)) << name;
         EXPECT_EQ(NamesIn(into).size(), names.size());
-        EXPECT_EQ(NamesIn(JournalFolder()), std::vector<std::string>{});
+        EXPECT_EQ(LeftInJournalFolder(), "");
     }
     EXPECT_GT(cut, 0) << "no kill came before the batch was done";
     EXPECT_GT(some, 0) << "no kill came between two groups";

@@ -5,6 +5,7 @@
 
 #include "engine/copy.h"
 #include "fs/kernel.h"
+#include "fs/slot_file.h"
 #include "fs/small_file.h"
 
 #include "support/child.h"
@@ -29,14 +30,23 @@
 namespace {
 
 std::vector<JournalRecord> ReadJournal() {
-    std::string text;
-    ReadSmallFile(JournalFolder() + "/" + JournalName, text);
-    return ParseJournal(text);
+    return JournalRecordsNow();
 }
 
+// Writes the journal as a command would, after it has read it.
 void WriteJournal(const std::vector<JournalRecord>& records) {
-    ASSERT_EQ(ReplaceSmallFile(JournalFolder() + "/" + JournalName, JournalText(records)), 0)
-        << strerror(errno);
+    SlotFile file{JournalFolder() + "/" + JournalName};
+    std::string text;
+    ReadSlotFile(file, text);
+    ASSERT_EQ(WriteSlotFile(file, JournalText(records)), 0) << strerror(errno);
+}
+
+// Writes the journal as an older travok did: whole under its name, closed
+// by an end line.
+void WriteOlderJournal(const std::vector<JournalRecord>& records) {
+    std::string path = JournalFolder() + "/" + JournalName;
+    ASSERT_EQ(unlink(path.c_str()) == 0 || errno == ENOENT, true) << strerror(errno);
+    ASSERT_EQ(ReplaceSmallFile(path, JournalText(records)), 0) << strerror(errno);
 }
 
 std::string Described(const std::vector<JournalRecord>& records) {
@@ -135,11 +145,34 @@ TEST(Journal, TheRecordOfAKilledCopyOutlivesItAndTheNextStartRemovesItsEntry) {
 TEST(Journal, ARecordWhoseEntryIsGoneIsDroppedAtTheNextStart) {
     ScratchDir dir;
     dir.Dir("into");
+    dir.File("f", "f");
     JournalRecord gone = {"partial", 1, dir / "into", ".big.partial-0123456789abcdef"};
     JournalRecord away = {"partial", 1, "/no/card/here", ".x.partial-0000000000000001"};
-    WriteJournal({gone, away});
-    CleanUpJournal();
-    EXPECT_EQ(Described(ReadJournal()), Described({away}));
+    std::string path = JournalFolder() + "/" + JournalName;
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "as an older travok wrote it" : "as it is written now");
+        (older ? WriteOlderJournal : WriteJournal)({gone, away});
+        CleanUpJournal();
+        EXPECT_EQ(Described(ReadJournal()), Described({away}));
+        // A copy adds its record to the one kept, and drops it.
+        Failure failure = CopyTree(dir / "into", dir.Path(), "f", Observer());
+        ASSERT_FALSE(Failed(failure)) << failure.path;
+        EXPECT_EQ(Described(ReadJournal()), Described({away}));
+        unlink((dir / "into/f").c_str());
+        // With its last record gone an older journal makes way for the
+        // journal as it is written now.
+        (older ? WriteOlderJournal : WriteJournal)({gone});
+        CleanUpJournal();
+        EXPECT_TRUE(ReadJournal().empty());
+        EXPECT_EQ(NamesIn(JournalFolder()),
+                  older ? std::vector<std::string>{} : std::vector<std::string>{JournalName});
+        ASSERT_FALSE(Failed(CopyTree(dir / "into", dir.Path(), "f", Observer())));
+        SlotFile file{path};
+        std::string text;
+        EXPECT_EQ(ReadSlotFile(file, text), 0);
+        EXPECT_EQ(text, JournalText({}));
+        unlink((dir / "into/f").c_str());
+    }
 }
 
 // A directory whose mode shuts its owner out gets it only under the final

@@ -64,11 +64,8 @@ constexpr time_t Old = 1600000000, Now = 1700000000;
 // The journal's records of entries in folder or below it. Other tests leave
 // records of folders out of reach, which the journal keeps.
 int RecordsUnder(const std::string& folder) {
-    std::string text;
-    if (ReadSmallFile(JournalFolder() + "/" + JournalName, text) != 0)
-        return 0;
     int count = 0;
-    for (const JournalRecord& record : ParseJournal(text))
+    for (const JournalRecord& record : JournalRecordsNow())
         count += record.directory.compare(0, folder.size(), folder) == 0;
     return count;
 }
@@ -179,7 +176,7 @@ TEST(Update, ComparesTimesWithinTheTargetsPrecision) {
         target.st_size = c.targetSize;
         source.st_mtim = {Now, 500000000};
         target.st_mtim = {static_cast<time_t>(Now + c.later / 1000000000LL),
-                          500000000 + c.later % 1000000000LL};
+                          static_cast<long>(500000000 + c.later % 1000000000LL)};
         if (target.st_mtim.tv_nsec < 0) {
             target.st_mtim.tv_sec--;
             target.st_mtim.tv_nsec += 1000000000LL;
@@ -271,11 +268,13 @@ int JournalWrites;
 KernelCalls Watching() {
     KernelCalls calls = {};
     calls.renameNoReplace = [](const char* from, const char* to) {
-        if (IsJournalWrite(to))
-            JournalWrites++;
-        else if (!InJournalFolder(to))
+        if (!InJournalFolder(to))
             Calls.push_back(std::string("rename to a free name ") + strrchr(to, '/'));
         return KernelRenameNoReplace(from, to);
+    };
+    calls.flushFileData = [](int fd) {
+        JournalWrites += IsJournal(fd);
+        return KernelFlushFileData(fd);
     };
     calls.rename = [](const char* from, const char* to) {
         Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
@@ -308,7 +307,6 @@ TEST(Update, PublishesItsEntriesInOneGroup) {
     dir.File("src/saves/sub/d", "d");
     Calls.clear();
     JournalWrites = 0;
-    bool others = Exists(JournalFolder() + "/" + JournalName);
     ScopedKernelCalls seam(Watching());
     UpdateCounts counts;
     Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
@@ -317,9 +315,8 @@ TEST(Update, PublishesItsEntriesInOneGroup) {
                                                "rename to a free name /d", "rename over /a",
                                                "rename over /b", "flush file system",
                                                "flush directory", "flush directory"}));
-    // Its records in one write, and their drop in one more, unless that
-    // leaves no record and removes the file.
-    EXPECT_EQ(JournalWrites, others ? 2 : 1);
+    // Its records in one write, and their drop in one more.
+    EXPECT_EQ(JournalWrites, 2);
     EXPECT_EQ(RecordsUnder(dir.Path()), 0);
     EXPECT_EQ(counts.updated, 3u);
     EXPECT_EQ(counts.added, 1u);
@@ -374,10 +371,8 @@ KernelCalls FatLike() {
     KernelCalls calls = Watching();
     calls.fileSystemType = [](int) { return static_cast<long>(MSDOS_SUPER_MAGIC); };
     calls.rename = [](const char* from, const char* to) {
-        if (std::string(to).find(JournalName) != std::string::npos) {
-            JournalWrites++;
+        if (InJournalFolder(to))
             return KernelRename(from, to);
-        }
         Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
         errno = EPERM;
         return -1;
@@ -431,12 +426,9 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     dir.File("src/saves/e", "new e");
     Calls.clear();
     JournalWrites = 0;
-    bool others = Exists(JournalFolder() + "/" + JournalName);
     KernelCalls calls = FatLike();
     calls.renameNoReplace = [](const char* from, const char* to) {
-        if (IsJournalWrite(to))
-            JournalWrites++;
-        else if (!InJournalFolder(to))
+        if (!InJournalFolder(to))
             Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
         return KernelRenameNoReplace(from, to);
     };
@@ -450,7 +442,7 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
                   "flush file system", "rename working of a to a", "rename working of c to c",
                   "rename working of e to e", "flush file system", "flush directory"}));
     // The records, then complete, aside, named, and their drop.
-    EXPECT_EQ(JournalWrites, others ? 5 : 4);
+    EXPECT_EQ(JournalWrites, 5);
     EXPECT_EQ(RecordsUnder(dir.Path()), 0);
     EXPECT_EQ(counts.updated, 2u);
     EXPECT_EQ(counts.added, 1u);

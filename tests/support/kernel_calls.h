@@ -2,11 +2,16 @@
 
 #include "engine/journal.h"
 #include "fs/kernel.h"
+#include "fs/slot_file.h"
+#include "fs/small_file.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 // Installs kernel calls for the file operations while the object lives.
 class ScopedKernelCalls {
@@ -37,10 +42,35 @@ inline bool InJournalFolder(const char* path) {
     return !folder.empty() && std::string(path).compare(0, folder.size() + 1, folder + "/") == 0;
 }
 
-// True for the rename that gives a write of the journal its final name: one
-// for each write.
-inline bool IsJournalWrite(const char* to) {
-    return !JournalFolder().empty() && to == JournalFolder() + "/" + JournalName;
+// True when fd is the journal's own file: its flush ends each write of it.
+inline bool IsJournal(int fd) {
+    return !JournalFolder().empty() && PathOf(fd) == JournalFolder() + "/" + JournalName;
+}
+
+// The records in the journal's file as the next command would find them,
+// also in a journal as an older travok wrote it.
+inline std::vector<JournalRecord> JournalRecordsNow() {
+    SlotFile file{JournalFolder() + "/" + JournalName};
+    std::string text;
+    if (ReadSlotFile(file, text) != 0)
+        ReadSmallFile(file.path, text);
+    return ParseJournal(text);
+}
+
+// What the journal's folder holds besides the journal, and how many records
+// the journal holds: empty when nothing is left to clean up.
+inline std::string LeftInJournalFolder() {
+    std::string left;
+    if (DIR* dir = opendir(JournalFolder().c_str())) {
+        while (struct dirent* entry = readdir(dir))
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 &&
+                entry->d_name != std::string(JournalName))
+                left += std::string(entry->d_name) + " ";
+        closedir(dir);
+    }
+    if (size_t records = JournalRecordsNow().size())
+        left += std::to_string(records) + " records";
+    return left;
 }
 
 // Kernel calls whose second flush of a file system for a copy fails with

@@ -145,6 +145,9 @@ fixtures() {
   done
   truncate -s 256M "$work/card.img"
   mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
+  # travok's own folder, where its journal lives, is on the card from its
+  # installation on, long before any copy.
+  mmd -i "$work/card.img" ::/travok
   for scenario in update update-atomic; do
     cp --sparse=always "$work/card.img" "$work/$scenario.card"
     keep_times "$work/$scenario.card" "$work/$scenario-previous" backup

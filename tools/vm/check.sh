@@ -14,7 +14,7 @@
 #   -j FOLDER  travok's own folder in the card's root, which holds the
 #              journal of working entries: every working entry left must be
 #              named there (its record is on the card before the entry is
-#              made), and after the recovery the journal must be gone
+#              made), and after the recovery the journal must hold none
 # Prints one line for each NAME and one for each fault; exits 1 on a fault.
 # fsck.vfat -n ends with status 1 after any cut, as the driver marks the
 # volume dirty when it mounts it: only its messages are read.
@@ -111,22 +111,13 @@ hex() {
   printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'
 }
 if [ -n "$journal" ]; then
-  : >"$work/journal"
-  mcopy -n -i "$card" "::/$journal/travok.journal" "$work/journal" 2>/dev/null
-  # A cut between the steps of a write leaves the journal whole under
-  # travok.journal.new, which travok then reads first; the end line gives
-  # the length of what stands before it.
-  : >"$work/journal.new"
-  mcopy -n -i "$card" "::/$journal/travok.journal.new" "$work/journal.new" 2>/dev/null
-  last=$(tail -n 1 "$work/journal.new")
-  case $last in
-  "travok end "*)
-    length=${last#travok end }
-    [ $(($(wc -c <"$work/journal.new") - ${#last} - 1)) -ne "${length%% *}" ] ||
-      mv "$work/journal.new" "$work/journal"
-    ;;
-  esac
-  records=$(grep -c -v -e '^travok journal' -e '^travok end ' "$work/journal")
+  # The journal is a slot file; the reader of slot_text.sh takes what
+  # travok would (nothing where no slot is whole).
+  : >"$work/journal.slots"
+  mcopy -n -i "$card" "::/$journal/travok.journal" "$work/journal.slots" 2>/dev/null
+  sh "$(dirname "$0")/../slot_text.sh" "$work/journal.slots" >"$work/journal" ||
+    : >"$work/journal"
+  records=$(grep -c -v -e '^travok journal' "$work/journal")
   echo "check: the journal holds $records records"
   [ -z "$recovered" ] || [ "$records" -eq 0 ] || fault "the journal still holds $records records"
   grep -e '^\.' "$work/names" | while IFS= read -r entry; do

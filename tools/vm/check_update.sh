@@ -52,22 +52,13 @@ mkdir "$work/card"
 if ! mcopy -s -n -i "$card" "::/$name" "$work/card/" 2>"$work/mcopy"; then
   fault "$name: mtools cannot read it: $(head -n 1 "$work/mcopy")"
 fi
-: >"$work/journal"
-mcopy -n -i "$card" "::/$journal/travok.journal" "$work/journal" 2>/dev/null
-# A cut between the steps of a write leaves the journal whole under
-# travok.journal.new, which travok then reads first; the end line gives
-# the length of what stands before it.
-: >"$work/journal.new"
-mcopy -n -i "$card" "::/$journal/travok.journal.new" "$work/journal.new" 2>/dev/null
-last=$(tail -n 1 "$work/journal.new")
-case $last in
-"travok end "*)
-  length=${last#travok end }
-  [ $(($(wc -c <"$work/journal.new") - ${#last} - 1)) -ne "${length%% *}" ] ||
-    mv "$work/journal.new" "$work/journal"
-  ;;
-esac
-records=$(grep -c -v -e '^travok journal' -e '^travok end ' "$work/journal")
+# The journal is a slot file; the reader of slot_text.sh takes what
+# travok would (nothing where no slot is whole).
+: >"$work/journal.slots"
+mcopy -n -i "$card" "::/$journal/travok.journal" "$work/journal.slots" 2>/dev/null
+sh "$(dirname "$0")/../slot_text.sh" "$work/journal.slots" >"$work/journal" ||
+  : >"$work/journal"
+records=$(grep -c -v -e '^travok journal' "$work/journal")
 
 hex() {
   printf '%s' "$1" | od -An -v -tx1 | tr -d ' \n'
