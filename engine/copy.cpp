@@ -5,10 +5,10 @@
 // kernel's paths need no buffer; reads and writes through one block buffer
 // take over for the rest of the file at the first block neither moves,
 // whatever the reason, and so are what tells a failed read from a failed
-// write, except where the kernel has moved every byte the file had as it was
-// opened: then its finding nothing more is the end. A file with fewer blocks than its size needs
-// may have holes: only the ranges of data that SEEK_DATA and SEEK_HOLE find are copied, and the
-// holes stay holes.
+// write, except where the kernel has moved every byte the file had as it
+// was opened: then its finding nothing more is the end. A file with fewer
+// blocks than its size needs may have holes: only the ranges of data that
+// SEEK_DATA and SEEK_HOLE find are copied, and the holes stay holes.
 
 #include "engine/copy.h"
 
@@ -252,9 +252,9 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
     bool kernel = st.st_size > 0;
     // A file with holes is copied range by range, each of a known length.
     bool sparse = MayBeSparse(st);
-    Transfer t = {in.get(), out.get(), destination, source,
-                  observer, kernel,    kernel,      sparse ? off_t{-1} : st.st_size,
-                  0,        block};
+    off_t end = sparse ? -1 : st.st_size;
+    Transfer t = {in.get(), out.get(), destination, source, observer,
+                  kernel,   kernel,    end,         0,      block};
     bool ended;
     Failure failure = sparse ? CopySparse(t) : CopyBytes(t, -1, ended);
     if (Failed(failure))

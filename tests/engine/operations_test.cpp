@@ -371,11 +371,11 @@ void ChangeOnce() {
     if (Changing.empty())
         return;
     if (ChangedTo > static_cast<off_t>(ChangedBytes.size())) {
-        ChangedBytes += PatternBytes(static_cast<size_t>(ChangedTo) - ChangedBytes.size(), 3);
-        int fd = open(Changing.c_str(), O_WRONLY | O_TRUNC);
-        EXPECT_EQ(write(fd, ChangedBytes.data(), ChangedBytes.size()),
-                  static_cast<ssize_t>(ChangedBytes.size()));
+        std::string more = PatternBytes(static_cast<size_t>(ChangedTo) - ChangedBytes.size(), 3);
+        int fd = open(Changing.c_str(), O_WRONLY | O_APPEND);
+        EXPECT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
         close(fd);
+        ChangedBytes += more;
     } else {
         ChangedBytes.resize(static_cast<size_t>(ChangedTo));
         EXPECT_EQ(truncate(Changing.c_str(), ChangedTo), 0);
