@@ -40,22 +40,6 @@ int ReadAt(int fd, off_t offset, size_t length, std::string& bytes) {
     return 0;
 }
 
-int WriteAt(int fd, off_t offset, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n =
-            pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 std::string FirstLine(uint64_t number, size_t length) {
     char line[64];
     snprintf(line, sizeof line, "travok slot %" PRIu64 " %zu\n", number, length);
@@ -121,6 +105,22 @@ int FlushFolderOf(const std::string& path) {
 }
 
 } // namespace
+
+int WriteAllAt(int fd, off_t offset, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n =
+            pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return -1;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
 
 uint32_t PosixChecksum(const std::string& bytes) {
     static uint32_t table[256];
@@ -209,7 +209,7 @@ int WriteSlotFile(SlotFile& file, const std::string& bytes) {
             return -1;
         at = half;
     }
-    if (WriteAt(out.fd, at, text) != 0 || FlushFileData(out.fd) != 0)
+    if (WriteAllAt(out.fd, at, text) != 0 || FlushFileData(out.fd) != 0)
         return -1;
     if (made && FlushFolderOf(file.path) != 0)
         return -1;

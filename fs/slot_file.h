@@ -51,6 +51,9 @@ int ReadSlotFile(SlotFile& file, std::string& bytes);
 // failure the newest whole contents are still those before.
 int WriteSlotFile(SlotFile& file, const std::string& bytes);
 
+// Writes all of bytes to fd at offset. Returns 0, or -1 with errno set.
+int WriteAllAt(int fd, off_t offset, const std::string& bytes);
+
 // What cksum prints first for bytes: the POSIX CRC of the bytes and their
 // length.
 uint32_t PosixChecksum(const std::string& bytes);

@@ -1,6 +1,7 @@
 #include "fs/small_file.h"
 
 #include "fs/kernel.h"
+#include "fs/slot_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,22 +15,6 @@
 namespace {
 
 constexpr const char* EndMark = "travok end ";
-
-// Writes all of bytes to fd. Returns 0, or -1 with errno set.
-int WriteAll(int fd, const std::string& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return -1;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
 
 // FNV-1a of the bytes: enough to tell a file cut short or filled with
 // another file's clusters from a whole one.
@@ -110,7 +95,7 @@ int WriteFresh(const std::string& path, const std::string& tmp, const std::strin
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    int result = WriteAll(fd, text) == 0 && fsync(fd) == 0 ? 0 : -1;
+    int result = WriteAllAt(fd, 0, text) == 0 && fsync(fd) == 0 ? 0 : -1;
     int error = errno;
     if (close(fd) != 0 && result == 0) {
         result = -1;
