@@ -9,6 +9,9 @@
 #   (h) 20 files of 25 MiB.
 # Each copy runs ROUNDS times (default 5), the copiers taking turns, each
 # after a sync and into a fresh destination; the figures are the medians.
+# BASE_BUILD, when set, names the build folder of another version (an earlier
+# commit's, say), whose batch takes its turn in the same rounds, so that the
+# two are compared side by side.
 # The inputs go to BENCH_DIR (default BUILD_DIR/bench-batch, removed at the
 # end); the journal lives beside them, on the same file system, as travok's
 # own folder on the card does.
@@ -19,6 +22,13 @@ work_name=bench-batch
 
 export TRAVOK_BENCH_JOURNAL="$work/journal"
 mkdir "$TRAVOK_BENCH_JOURNAL"
+
+copiers="batch cpsync"
+if [ -n "${BASE_BUILD:-}" ]; then
+    base_bench=$(cd "$BASE_BUILD" && pwd -P)/travok_bench
+    cmake --build "$BASE_BUILD" --target travok_bench >/dev/null
+    copiers="base batch cpsync"
+fi
 
 echo "bench: making the inputs in $work"
 # files NAME COUNT SIZE: one folder of COUNT random files of SIZE bytes.
@@ -33,15 +43,29 @@ files big20 20 $((25 * 1024 * 1024))
 # compare LABEL NAME TARGET: the medians of each copier, their ratio, and
 # whether it is within TARGET.
 compare() {
-    for who in batch cpsync; do
+    for who in $copiers; do
         : >"$work/$who.times"
     done
     for _ in $(seq 1 "$rounds"); do
-        for who in batch cpsync; do
-            run "$who" "$2"
+        for who in $copiers; do
+            if [ "$who" = base ]; then
+                bench_now=$bench
+                bench=$base_bench
+                run batch "$2"
+                bench=$bench_now
+            else
+                run "$who" "$2"
+            fi
             echo "$secs" >>"$work/$who.times"
         done
     done
+    if [ -n "${BASE_BUILD:-}" ]; then
+        b=$(median <"$work/base.times")
+        awk -v l="$1" -v b="$b" -v s="$(median <"$work/cpsync.times")" \
+            -v lo="$(sort -g "$work/base.times" | head -n 1)" \
+            -v hi="$(sort -g "$work/base.times" | tail -n 1)" 'BEGIN {
+            printf "%s: base batch %.3f s (%.3f-%.3f); base/(cp && sync) %.2f\n", l, b, lo, hi, b / s }'
+    fi
     t=$(median <"$work/batch.times")
     s=$(median <"$work/cpsync.times")
     awk -v l="$1" -v t="$t" -v s="$s" -v target="$3" \

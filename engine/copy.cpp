@@ -5,9 +5,10 @@
 // kernel's paths need no buffer; reads and writes through one block buffer
 // take over for the rest of the file at the first block neither moves,
 // whatever the reason, and so are what tells a failed read from a failed
-// write. A file with fewer blocks than its size needs may have holes:
-// only the ranges of data that SEEK_DATA and SEEK_HOLE find are copied, and
-// the holes stay holes.
+// write, except where the kernel has moved every byte the file had as it
+// was opened: then its finding nothing more is the end. A file with fewer
+// blocks than its size needs may have holes: only the ranges of data that
+// SEEK_DATA and SEEK_HOLE find are copied, and the holes stay holes.
 
 #include "engine/copy.h"
 
@@ -51,11 +52,17 @@ struct Transfer {
     const Observer& observer;
     bool kernel;     // the kernel's copy within a file system may still be tried
     bool send;       // and its copy between two
+    off_t end;       // the size the file had as it was opened, or -1 where unknown
     off_t moved = 0; // bytes copied so far
     // made at the first block the kernel does not move, and kept for the
     // files after it: a block a file would be a fresh mapping each time
     std::unique_ptr<char[]>& block;
 };
+
+// The bytes moved, with got of this block, are all the file had as it was opened.
+bool Reached(const Transfer& t, size_t got) {
+    return t.end > 0 && t.moved + static_cast<off_t>(got) >= t.end;
+}
 
 // Copies up to want bytes; got says how many, fewer only at the end of the file.
 Failure CopyBlock(Transfer& t, size_t want, size_t& got) {
@@ -68,11 +75,16 @@ Failure CopyBlock(Transfer& t, size_t want, size_t& got) {
         }
         if (n < 0 && errno == EINTR)
             continue;
+        // Nothing more once the kernel's copy has moved every byte the file
+        // had as it was opened: the end, found by this one call without a
+        // read. A file grown since would have given this call its new bytes.
+        if (n == 0 && Reached(t, got))
+            return {};
         // The end of the file, a file system without the feature, a failure,
         // or a file (such as those of /proc) that the kernel reads as empty:
-        // reading finds out. Only a read that finds nothing ends a file.
-        // Where nothing came, sendfile, the same copy in the kernel, would
-        // find nothing either.
+        // reading finds out. Only a read that finds nothing ends a file
+        // before its size. Where nothing came, sendfile, the same copy in
+        // the kernel, would find nothing either.
         t.kernel = false;
         if (n == 0)
             t.send = false;
@@ -85,6 +97,8 @@ Failure CopyBlock(Transfer& t, size_t want, size_t& got) {
         }
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0 && Reached(t, got))
+            return {};
         t.send = false;
     }
     if (got < want && !t.block)
@@ -221,8 +235,10 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
         return Fail(FailureKind::UnknownType, source);
     if (copied)
         *copied = st;
-    // A regular file: reads may block again, as some file systems honour the flag.
-    fcntl(in.get(), F_SETFL, fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    // A regular file: reads may block again, as some file systems honour the
+    // flag. Of the flags F_SETFL sets it is the only one the file was opened
+    // with, so none are read first.
+    fcntl(in.get(), F_SETFL, 0);
     // Exclusive: a name that appeared since the check, or a dangling link in
     // its place, is refused rather than written through. The descriptor
     // writes whatever the mode, and the creation mask applies as to cp.
@@ -234,9 +250,13 @@ Failure CopyFileAt(int into, const char* name, int from, const char* sourceName,
         observer.fileStarted(source, st.st_size);
     // An empty size may be a file of /proc, whose bytes only reading finds.
     bool kernel = st.st_size > 0;
-    Transfer t = {in.get(), out.get(), destination, source, observer, kernel, kernel, 0, block};
+    // A file with holes is copied range by range, each of a known length.
+    bool sparse = MayBeSparse(st);
+    off_t end = sparse ? -1 : st.st_size;
+    Transfer t = {in.get(), out.get(), destination, source, observer,
+                  kernel,   kernel,    end,         0,      block};
     bool ended;
-    Failure failure = MayBeSparse(st) ? CopySparse(t) : CopyBytes(t, -1, ended);
+    Failure failure = sparse ? CopySparse(t) : CopyBytes(t, -1, ended);
     if (Failed(failure))
         return failure;
     if (KeepTimes(out.get(), st) != 0)
@@ -427,10 +447,13 @@ class CopyVisitor : public TreeVisitor {
 };
 
 // Makes the top entry of the copy, of the source's type, as into/partial and
-// copies into it; places as for CopyVisitor.
-Failure CopyTop(const CopyJob& job, Places& places) {
+// copies into it; places as for CopyVisitor. known is the entry's own status
+// (a link not followed) where the caller has it.
+Failure CopyTop(const CopyJob& job, Places& places, const struct stat* known = nullptr) {
     struct stat own, copied = job.st;
-    if (int error = OwnStatus(job.observer, job.from, job.top, own))
+    if (known)
+        own = *known;
+    else if (int error = OwnStatus(job.observer, job.from, job.top, own))
         return Fail(FailureKind::Status, job.source, "", error);
     if (S_ISREG(job.st.st_mode)) {
         Failure failure = CopyFileAt(job.into, job.partial.c_str(), job.from, job.top.c_str(),
@@ -568,10 +591,15 @@ Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
     std::string destination = destinationDirectory + "/" + name;
     std::string source = sourceDirectory + "/" + name;
     std::string top = EntryName(name);
-    struct stat st;
+    struct stat own, st;
     if (IsThere(into, top))
         return Fail(FailureKind::Exists, destination);
-    if (fstatat(from, top.c_str(), &st, 0) != 0)
+    // The entry's own status is its status unless it is a symbolic link,
+    // which is followed: one call for all but links.
+    if (fstatat(from, top.c_str(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(FailureKind::Status, source, "", errno);
+    st = own;
+    if (S_ISLNK(own.st_mode) && fstatat(from, top.c_str(), &st, 0) != 0)
         return Fail(FailureKind::Status, source, "", errno);
 
     // The working entry is recorded before it is made, under a name of its
@@ -591,7 +619,7 @@ Failure CopyEntryInto(PublishGroup& group, const std::string& sourceDirectory,
                    block};
     Failure failure;
     for (int attempt = 0;; attempt++) {
-        failure = CopyTop(job, *places);
+        failure = CopyTop(job, *places, &own);
         if (!NameTaken(failure, top, destination) || attempt == 7)
             break;
         job.partial = group.Redraw(top, job.partial);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <unordered_set>
@@ -403,16 +404,21 @@ bool JournalHold::SetStep(const std::vector<std::pair<std::string, std::string>>
                           const std::string& step, const std::vector<long long>& sizes) {
     if (!held())
         return false;
+    // Each entry's place in entries, by folder and name: one look-up a
+    // record, however many the group has.
+    std::map<std::pair<std::string, std::string>, size_t> places;
+    for (size_t i = 0; i < entries.size(); i++)
+        places[{Absolute(entries[i].first), entries[i].second}] = i;
     long self = static_cast<long>(getpid());
-    for (size_t i = 0; i < entries.size(); i++) {
-        std::string absolute = Absolute(entries[i].first);
-        for (JournalRecord& r : records_)
-            if (r.kind == "replace" && r.owner == self && r.name == entries[i].second &&
-                r.directory == absolute) {
-                r.step = step;
-                if (i < sizes.size())
-                    r.size = sizes[i];
-            }
+    for (JournalRecord& r : records_) {
+        if (r.kind != "replace" || r.owner != self)
+            continue;
+        auto place = places.find({r.directory, r.name});
+        if (place == places.end())
+            continue;
+        r.step = step;
+        if (place->second < sizes.size())
+            r.size = sizes[place->second];
     }
     return Write();
 }

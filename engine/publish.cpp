@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -84,8 +85,14 @@ void PublishGroup::RecordNext(const std::string& top) {
     }
     size_t room = Journal().Room();
     std::vector<std::string> names;
+    uint64_t tokens[32];
+    size_t tokensLeft = 0; // drawn a handful at a time, not a call each
     for (size_t i = nextUnreserved_; i < unreserved_.size(); i++) {
-        std::string working = WorkingName(unreserved_[i], RandomToken());
+        if (tokensLeft == 0) {
+            tokensLeft = std::min(sizeof tokens / sizeof *tokens, unreserved_.size() - i);
+            RandomTokens(tokens, tokensLeft);
+        }
+        std::string working = WorkingName(unreserved_[i], tokens[--tokensLeft]);
         size_t size = RecordSize(directory_, working);
         if (size > room)
             break;

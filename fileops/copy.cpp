@@ -38,13 +38,16 @@ ProgressObserver::ProgressObserver(const CopyWords& words) : words(words) {
 }
 
 int RunCopyingBehind(ProgressObserver& shown,
-                     const std::function<Failure(const Observer&)>& operation) {
+                     const std::function<Failure(const Observer&)>& operation, PopupShown shownBy) {
     Failure failure = operation(shown.observer);
     // The popup ends on the last file's picture, unless a message follows:
     // that shows over what the popup covered, not over a part of the popup.
+    // Between the entries of a batch it is drawn when due, as within one: a
+    // picture at the end of each would draw the name and the counts of every
+    // small file.
     if (ShowsMessage(failure))
         RemovePopup(shown.popup);
-    else
+    else if (shownBy == PopupShown::ByEntry)
         ShowPopup(shown.popup);
     return ReportOutcome(failure);
 }
@@ -77,11 +80,14 @@ int CopyEntry(const std::string& destinationDirectory, const std::string& source
 
 int CopyEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, ProgressObserver& shown, PublishGroup* group) {
-    return RunCopyingBehind(shown, [&](const Observer& observer) {
-        if (group)
-            return CopyInto(*group, sourceDirectory, name, observer);
-        return CopyTree(destinationDirectory, sourceDirectory, name, observer);
-    });
+    return RunCopyingBehind(
+        shown,
+        [&](const Observer& observer) {
+            if (group)
+                return CopyInto(*group, sourceDirectory, name, observer);
+            return CopyTree(destinationDirectory, sourceDirectory, name, observer);
+        },
+        group ? PopupShown::ByBatch : PopupShown::ByEntry);
 }
 
 int CopyFile(const std::string& destination, const std::string& source) {

@@ -66,6 +66,10 @@ int CopyFile(const std::string& destination, const std::string& source);
 // Runs an operation that may copy (it is handed the observer to copy with)
 // the way CopyEntry runs CopyTree. Returns what ReportOutcome does.
 int RunCopying(const CopyWords& words, const std::function<Failure(const Observer&)>& operation);
+// Who brings the popup up to date when an operation behind it has run: the
+// operation itself, or the batch it is an entry of, once after its last.
+enum class PopupShown { ByEntry, ByBatch };
 // The same behind the given popup, without its end (EndCopying).
 int RunCopyingBehind(ProgressObserver& shown,
-                     const std::function<Failure(const Observer&)>& operation);
+                     const std::function<Failure(const Observer&)>& operation,
+                     PopupShown shownBy = PopupShown::ByEntry);

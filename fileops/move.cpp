@@ -13,9 +13,12 @@ int MoveEntry(const std::string& destinationDirectory, const std::string& source
 
 int MoveEntryBehind(const std::string& destinationDirectory, const std::string& sourceDirectory,
                     const std::string& name, ProgressObserver& shown, PublishGroup* group) {
-    return RunCopyingBehind(shown, [&](const Observer& observer) {
-        if (group)
-            return MoveInto(*group, sourceDirectory, name, observer);
-        return MoveTree(destinationDirectory, sourceDirectory, name, observer);
-    });
+    return RunCopyingBehind(
+        shown,
+        [&](const Observer& observer) {
+            if (group)
+                return MoveInto(*group, sourceDirectory, name, observer);
+            return MoveTree(destinationDirectory, sourceDirectory, name, observer);
+        },
+        group ? PopupShown::ByBatch : PopupShown::ByEntry);
 }

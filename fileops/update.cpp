@@ -4,12 +4,14 @@
 #include "dialogs/message.h"
 #include "engine/plan.h"
 #include "engine/update.h"
+#include "engine/walk.h"
 #include "fileops/copy.h"
 #include "fs/listing.h"
 #include "fs/paths.h"
 #include "input/buttons.h"
 #include "screen/format.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -24,9 +26,14 @@ constexpr int QuestionHeight = 100;
 std::vector<bool> TakenNames(const std::string& destinationDirectory,
                              const std::vector<std::string>& names) {
     std::vector<bool> taken;
+    // Looked up in the folder once it is open, not by a path walked for each
+    // name; by their paths where it cannot be opened.
+    Fd at = OpenPassage(destinationDirectory);
     for (const std::string& name : names) {
         struct stat st;
-        taken.push_back(lstat((destinationDirectory + "/" + EntryName(name)).c_str(), &st) == 0);
+        taken.push_back(
+            at ? fstatat(at.get(), EntryName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+               : lstat((destinationDirectory + "/" + EntryName(name)).c_str(), &st) == 0);
     }
     return taken;
 }

@@ -146,6 +146,21 @@ uint64_t RandomToken() {
            (static_cast<uint64_t>(getpid()) << 40) ^ ++count * 0x9e3779b97f4a7c15ull;
 }
 
+void RandomTokens(uint64_t* tokens, size_t count) {
+    // Up to 256 bytes from getrandom come whole, never cut short by a signal.
+    const size_t most = 256 / sizeof *tokens;
+    while (count > 0) {
+        size_t some = count < most ? count : most;
+        ssize_t got = getrandom(tokens, some * sizeof *tokens, 0);
+        if (got != static_cast<ssize_t>(some * sizeof *tokens)) {
+            for (size_t i = 0; i < some; i++)
+                tokens[i] = RandomToken();
+        }
+        tokens += some;
+        count -= some;
+    }
+}
+
 void SetKernelCalls(const KernelCalls& calls) {
     Calls = calls;
 }

@@ -106,6 +106,9 @@ int RemoveEmptied(int at, const char* name);
 // 64 random bits from the kernel (or, failing that, from the clock and the
 // process), for names nobody else could have chosen.
 uint64_t RandomToken();
+// count such tokens, with as few calls to the kernel as it allows (one for
+// up to 32 of them).
+void RandomTokens(uint64_t* tokens, size_t count);
 
 void SetKernelCalls(const KernelCalls& calls);
 void ResetKernelCalls();

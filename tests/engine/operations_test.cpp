@@ -359,6 +359,77 @@ TEST(CopyTree, ConfirmsTheEndOfAFileWithARead) {
     EXPECT_EQ(ReadFile(dir / "to/f"), bytes);
 }
 
+// A source that grows or shrinks while it is copied, after the copy has
+// read its size: the copy ends where the file ends then, not at the size it
+// had as it was opened, by either of the kernel's copies and by reads and
+// writes.
+std::string Changing; // the file the first call to the kernel's copies changes
+off_t ChangedTo = 0;  // its new size
+std::string ChangedBytes;
+
+void ChangeOnce() {
+    if (Changing.empty())
+        return;
+    if (ChangedTo > static_cast<off_t>(ChangedBytes.size())) {
+        std::string more = PatternBytes(static_cast<size_t>(ChangedTo) - ChangedBytes.size(), 3);
+        int fd = open(Changing.c_str(), O_WRONLY | O_APPEND);
+        EXPECT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+        close(fd);
+        ChangedBytes += more;
+    } else {
+        ChangedBytes.resize(static_cast<size_t>(ChangedTo));
+        EXPECT_EQ(truncate(Changing.c_str(), ChangedTo), 0);
+    }
+    Changing.clear();
+}
+
+TEST(CopyTree, CopiesAFileThatChangesSizeAsItEndsThen) {
+    struct Case {
+        const char* what;
+        size_t size;
+        off_t changedTo;
+    } cases[] = {
+        {"a small file grown", 5000, 9000},
+        {"a small file shrunk", 5000, 1000},
+        {"grown by blocks", BlockSize + 1, 3 * static_cast<off_t>(BlockSize) + 7},
+        {"shrunk by blocks", 2 * BlockSize, 100},
+    };
+    enum class Way { CopyRange, SendFile, ReadWrite };
+    for (Way way : {Way::CopyRange, Way::SendFile, Way::ReadWrite}) {
+        KernelCalls calls = {};
+        calls.copyRange = way == Way::CopyRange ? [](int in, int out, size_t length) {
+            ChangeOnce();
+            return KernelCopyRange(in, out, length);
+        } : [](int, int, size_t) -> ssize_t {
+            ChangeOnce();
+            errno = EXDEV;
+            return -1;
+        };
+        if (way == Way::ReadWrite)
+            calls.sendFile = [](int, int, size_t) -> ssize_t {
+                errno = EINVAL;
+                return -1;
+            };
+        ScopedKernelCalls seam(calls);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (way == Way::CopyRange  ? ", copy_file_range"
+                                                : way == Way::SendFile ? ", sendfile"
+                                                                       : ", reads and writes"));
+            ScratchDir dir;
+            dir.Dir("to");
+            ChangedBytes = PatternBytes(c.size, 5);
+            dir.File("f", ChangedBytes);
+            Changing = dir / "f";
+            ChangedTo = c.changedTo;
+            Failure failure = CopyTree(dir / "to", dir.Path(), "f", Observer());
+            EXPECT_TRUE(Changing.empty()) << "the file was not changed";
+            EXPECT_FALSE(Failed(failure)) << Described(failure, ErrorShown::Yes);
+            EXPECT_TRUE(ReadFile(dir / "to/f") == ChangedBytes)
+                << ReadFile(dir / "to/f").size() << " bytes of " << ChangedBytes.size();
+        }
+    }
+}
+
 // The type bits of an entry's status, or 0 when there is none.
 mode_t TypeOf(const std::string& path) {
     struct stat st;
