@@ -178,12 +178,9 @@ int WriteSlotFile(SlotFile& file, const std::string& bytes) {
     std::string text = first + bytes + EndLine(number, first, bytes);
 
     Descriptor out;
-    bool made = false;
     out.fd = open(file.path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (out.fd < 0 && errno == ENOENT) {
+    if (out.fd < 0 && errno == ENOENT)
         out.fd = open(file.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        made = true;
-    }
     if (out.fd < 0)
         return -1;
     struct stat st;
@@ -195,8 +192,10 @@ int WriteSlotFile(SlotFile& file, const std::string& bytes) {
     }
     off_t half = st.st_size / 2;
     off_t at;
-    if (st.st_size % 2 == 0 && IsSlotSize(half) && static_cast<off_t>(text.size()) <= half &&
-        (file.newest == 0 || file.newest == half || file.newest < 0)) {
+    bool inPlace = st.st_size % 2 == 0 && IsSlotSize(half) &&
+                   static_cast<off_t>(text.size()) <= half &&
+                   (file.newest == 0 || file.newest == half || file.newest < 0);
+    if (inPlace) {
         // In place, in the slot that does not hold the newest contents.
         at = file.newest == 0 ? half : 0;
     } else {
@@ -209,9 +208,17 @@ int WriteSlotFile(SlotFile& file, const std::string& bytes) {
             return -1;
         at = half;
     }
-    if (WriteAllAt(out.fd, at, text) != 0 || FlushFileData(out.fd) != 0)
+    if (WriteAllAt(out.fd, at, text) != 0)
         return -1;
-    if (made && FlushFolderOf(file.path) != 0)
+    // A file made or grown has new clusters. The flush of its folder comes
+    // first: on FAT it writes the allocation table (every flush does) while
+    // the file's own entry on the card still holds its old size; only the
+    // file's flush then writes the entry with the new size. The other way
+    // round, a cut between the two leaves the entry naming clusters the
+    // table has not given it, and the driver sets the card read-only at the
+    // next look at the file. Where the file was made, the folder's flush
+    // also keeps its name.
+    if ((!inPlace && FlushFolderOf(file.path) != 0) || FlushFileData(out.fd) != 0)
         return -1;
     file.number = number;
     file.newest = at;

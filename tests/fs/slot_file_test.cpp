@@ -4,6 +4,9 @@
 
 #include "fs/slot_file.h"
 
+#include "fs/kernel.h"
+
+#include "support/kernel_calls.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +183,42 @@ TEST(SlotFile, AKillInTheMiddleOfAWriteLeavesTheLastOneOrTheNext) {
         for (unsigned i = 1; i < got; i++)
             sizes();
         EXPECT_EQ(contents, std::to_string(got) + " " + Contents(sizes() % 200000, 'k'));
+    }
+}
+
+std::vector<std::string> Flushes;
+
+// On FAT a file's flush writes its entry and then the allocation table: a
+// write that makes or grows the file flushes its folder first, which writes
+// the table while the entry still holds the old size; one in place flushes
+// the file alone.
+TEST(SlotFile, AWriteThatAllocatesFlushesTheFolderBeforeTheFile) {
+    ScratchDir dir;
+    KernelCalls calls = {};
+    calls.flushDirectory = [](int fd) {
+        Flushes.push_back("folder");
+        return KernelFlushDirectory(fd);
+    };
+    calls.flushFileData = [](int fd) {
+        Flushes.push_back("file");
+        return KernelFlushFileData(fd);
+    };
+    ScopedKernelCalls seam(calls);
+    SlotFile file{dir / "slots"};
+    struct Write {
+        const char* what;
+        size_t size;
+        std::vector<std::string> flushes;
+    } writes[] = {
+        {"made", 10, {"folder", "file"}},         {"in place", 20, {"file"}},
+        {"in place again", 30, {"file"}},         {"grown", 9000, {"folder", "file"}},
+        {"in place after growing", 40, {"file"}},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.what);
+        Flushes.clear();
+        ASSERT_EQ(WriteSlotFile(file, Contents(w.size, 'w')), 0);
+        EXPECT_EQ(Flushes, w.flushes);
     }
 }
 
