@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: power_cut_test.sh quick|slow|atomic|aside
+# Usage: power_cut_test.sh quick|slow|atomic|aside|first-write
 #        power_cut_test.sh one SCENARIO TRIGGER DELAY [-o]
 # Cuts the power of the virtual handheld (tools/vm/) while travok's engine
 # copies onto its FAT32 card, and checks the card after each cut without
@@ -18,7 +18,9 @@
 # writes, and at random moments of the copy. atomic and aside: trials on a
 # slow card, cut inside the flushes of the update's renames: the update with
 # the engine told the card's rename over a name is atomic, to see what vfat
-# makes of that rename, and the update as it is, through aside. slow (make test-slow): 200
+# makes of that rename, and the update as it is, through aside. first-write:
+# a trial, cut every 2 ms of a copy's start, inside the journal's first
+# write, which makes its file. slow (make test-slow): 200
 # random cuts over a file, a tree, a batch, a move from a second image and a
 # tree of 500 files, cuts at each step of the batch and the move, cuts 30 to
 # 65 s after the copy said it was done, and the proof that the cuts see what
@@ -387,6 +389,14 @@ case $mode in
           }'
     } >"$work/plan"
     ;;
+  first-write)
+    # The journal's first write on a card makes its file: cuts every 2 ms
+    # of the first 0.16 s of a copy, so that some land inside the flushes
+    # that make it.
+    dry_run file || exit 1
+    awk 'BEGIN { for (i = 0; i < 80; i++) printf "first%d|file|guest: start|%.3f|\n", i, i / 500 }' \
+      >"$work/plan"
+    ;;
   slow)
     for scenario in file tree batch move tree500 update; do
       dry_run $scenario || exit 1
@@ -408,7 +418,7 @@ case $mode in
     } >"$work/plan"
     ;;
   *)
-    echo "usage: power_cut_test.sh quick|slow|atomic|aside|one SCENARIO TRIGGER DELAY [-o]" >&2
+    echo "usage: power_cut_test.sh quick|slow|atomic|aside|first-write|one SCENARIO TRIGGER DELAY [-o]" >&2
     exit 2
     ;;
 esac
