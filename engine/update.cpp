@@ -476,7 +476,7 @@ Failure EndUpdate(UpdateJob& job, const Failure& failure) {
 
 Failure UpdateTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                    const std::vector<std::string>& names, const Observer& observer,
-                   UpdateCounts& counts) {
+                   UpdateCounts& counts, const std::function<void(const std::string&)>& starting) {
     CopyOptions options;
     options.taken = TakenName::Update;
     CopyPlan plan;
@@ -486,8 +486,11 @@ Failure UpdateTree(const std::string& destinationDirectory, const std::string& s
         return refused;
     UpdateJob job(destinationDirectory, sourceDirectory, plan, observer);
     Failure failure = StartUpdate(job);
-    for (size_t i = 0; !Failed(failure) && i < names.size(); i++)
+    for (size_t i = 0; !Failed(failure) && i < names.size(); i++) {
+        if (starting)
+            starting(names[i]);
         failure = UpdateEntry(job, i);
+    }
     failure = EndUpdate(job, failure);
     counts = job.counts;
     return failure;

@@ -41,6 +41,7 @@
 #include "engine/walk.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +99,9 @@ Failure UpdateEntry(UpdateJob& job, size_t entry);
 Failure EndUpdate(UpdateJob& job, const Failure& failure);
 
 // The whole update of the names (entries of sourceDirectory) into
-// destinationDirectory: its plan, then each name, then the end.
+// destinationDirectory: its plan, then each name, then the end. starting,
+// where given, is told each name as its update begins.
 Failure UpdateTree(const std::string& destinationDirectory, const std::string& sourceDirectory,
                    const std::vector<std::string>& names, const Observer& observer,
-                   UpdateCounts& counts);
+                   UpdateCounts& counts,
+                   const std::function<void(const std::string&)>& starting = nullptr);

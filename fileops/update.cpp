@@ -69,23 +69,11 @@ int UpdateEntries(const std::string& destinationDirectory, const std::string& so
     ProgressObserver shown(CopyingWords);
     UpdateCounts counts;
     int result = RunCopyingBehind(shown, [&](const Observer& observer) {
-        CopyOptions options;
-        options.taken = TakenName::Update;
-        CopyPlan plan;
-        if (Failure refused =
-                PlanCopy(destinationDirectory, sourceDirectory, names, options, observer, plan);
-            Failed(refused))
-            return refused;
-        UpdateJob job(destinationDirectory, sourceDirectory, plan, observer);
-        Failure failure = StartUpdate(job);
-        for (size_t i = 0; !Failed(failure) && i < names.size(); i++) {
-            printf("copy: %s from %s to %s\n", names[i].c_str(), sourceDirectory.c_str(),
-                   destinationDirectory.c_str());
-            failure = UpdateEntry(job, i);
-        }
-        failure = EndUpdate(job, failure);
-        counts = job.counts;
-        return failure;
+        return UpdateTree(destinationDirectory, sourceDirectory, names, observer, counts,
+                          [&](const std::string& name) {
+                              printf("copy: %s from %s to %s\n", name.c_str(),
+                                     sourceDirectory.c_str(), destinationDirectory.c_str());
+                          });
     });
     EndCopying(shown);
     if (result && !QuitRequested())
