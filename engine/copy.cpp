@@ -336,9 +336,11 @@ void TellCopied(const Observer& observer, const std::string& path, const struct 
 // working and final paths, which name it in failures.
 struct CopyJob {
     int into, from;
-    std::string top, partial;
+    const std::string& top; // held by whoever made the job, as are the panes' paths
+    std::string partial;
     struct stat st;
-    std::string destinationDirectory, sourceDirectory, destination, source;
+    const std::string &destinationDirectory, &sourceDirectory;
+    std::string destination, source;
     const Observer& observer;
     std::unique_ptr<char[]>& block; // the buffer of every file's copy that needs one
 };
@@ -532,22 +534,41 @@ Failure GiveWaitingModes(int into, const Places& places, const std::string& top)
 
 namespace {
 
+// Appends the 16 hex digits of value.
+void AppendHex(std::string& to, uint64_t value) {
+    static const char digits[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        to += digits[(value >> shift) & 15];
+}
+
 // ".NAME.WHAT-" and the token in 16 hex digits, or, when that is longer than
 // a name may be, ".WHAT-", 16 hex digits of a hash of NAME, "-" and the token.
 std::string HiddenName(const std::string& name, const char* what, uint64_t token) {
-    char random[18];
-    snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(token));
-    std::string hidden = "." + name + "." + what + "-" + random;
-    if (hidden.size() <= NAME_MAX)
+    size_t length = strlen(what);
+    std::string hidden;
+    if (1 + name.size() + 1 + length + 1 + 16 <= NAME_MAX) {
+        hidden.reserve(1 + name.size() + 1 + length + 1 + 16);
+        hidden += '.';
+        hidden += name;
+        hidden += '.';
+        hidden.append(what, length);
+        hidden += '-';
+        AppendHex(hidden, token);
         return hidden;
+    }
     uint64_t hash = 14695981039346656037ull; // FNV-1a
     for (unsigned char c : name) {
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    char digits[18];
-    snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(".") + what + "-" + digits + "-" + random;
+    hidden.reserve(1 + length + 1 + 16 + 1 + 16);
+    hidden += '.';
+    hidden.append(what, length);
+    hidden += '-';
+    AppendHex(hidden, hash);
+    hidden += '-';
+    AppendHex(hidden, token);
+    return hidden;
 }
 
 } // namespace

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <set>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -369,17 +369,31 @@ bool JournalHold::RecordAll(const std::vector<std::pair<std::string, std::string
 }
 
 void JournalHold::DropAll(const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::set<std::pair<std::string, std::string>> gone;
-    for (const auto& [directory, name] : entries)
-        gone.insert({Absolute(directory), name});
+    if (records_.empty() || entries.empty())
+        return;
+    // The entries by folder and name, sorted for one look-up a record; a
+    // folder is made absolute once for a run of entries in it.
+    std::vector<std::string> folders;
+    folders.reserve(entries.size()); // never moved: gone points into them
+    std::vector<std::pair<std::string_view, std::string_view>> gone;
+    gone.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (i == 0 || entries[i].first != entries[i - 1].first)
+            folders.push_back(Absolute(entries[i].first));
+        gone.emplace_back(folders.back(), entries[i].second);
+    }
+    std::sort(gone.begin(), gone.end());
     size_t before = records_.size();
     long self = static_cast<long>(getpid());
-    records_.erase(
-        std::remove_if(records_.begin(), records_.end(),
-                       [&](const JournalRecord& r) {
-                           return r.owner == self && gone.count({r.directory, r.name}) != 0;
-                       }),
-        records_.end());
+    records_.erase(std::remove_if(records_.begin(), records_.end(),
+                                  [&](const JournalRecord& r) {
+                                      return r.owner == self &&
+                                             std::binary_search(
+                                                 gone.begin(), gone.end(),
+                                                 std::pair<std::string_view, std::string_view>(
+                                                     r.directory, r.name));
+                                  }),
+                   records_.end());
     if (records_.size() != before)
         Write();
 }

@@ -49,40 +49,76 @@ bool GoesAside(const UpdateJob& job, size_t action) {
     return job.fat && job.plan.actions[action].step == UpdateStep::Replace;
 }
 
+// The target folder's path of one action after another, made once for a
+// run of them in the same folder.
+struct FolderPath {
+    const std::string* directory = nullptr; // of the action it was made for
+    std::string path;
+};
+
+const std::string& TargetFolderOf(const UpdateJob& job, const UpdateAction& action,
+                                  FolderPath& last) {
+    if (!last.directory || *last.directory != action.directory) {
+        last.path = TargetFolder(job, action);
+        last.directory = &action.directory;
+    }
+    return last.path;
+}
+
 // Records the working names of the next actions, once they are needed.
+// Without a journal the names are drawn as many at a time all the same.
 void RecordAhead(UpdateJob& job) {
     if (job.next < job.recorded)
         return;
-    size_t end = job.next, room = job.journal.Room();
+    bool held = job.journal.held();
+    size_t end = job.next, room = held ? job.journal.Room() : JournalRoom;
     unsigned long long bytes = 0;
     size_t size = 0;
+    FolderPath folder;
     do {
         const UpdateAction& action = job.plan.actions[end];
         // The working name's token, and a replacement's name, aside name and
         // step, are more than RecordSize counts.
-        size += RecordSize(TargetFolder(job, action), action.name) + 4 * action.name.size() + 160;
+        size += RecordSize(TargetFolderOf(job, action, folder), action.name) +
+                4 * action.name.size() + 160;
         bytes += action.bytes;
         end++;
     } while (end < job.plan.actions.size() && bytes < RecordedBytes && size < room);
     std::vector<JournalRecord> records;
+    if (held)
+        records.reserve(end - job.next);
+    uint64_t tokens[32];
+    size_t left = 0; // drawn a handful at a time, not a call each
+    auto token = [&](size_t i) {
+        if (left == 0) {
+            left = std::min(sizeof tokens / sizeof *tokens, end - i);
+            RandomTokens(tokens, left);
+        }
+        return tokens[--left];
+    };
     for (size_t i = job.next; i < end; i++) {
         const UpdateAction& action = job.plan.actions[i];
-        job.working[i] = WorkingName(action.name, RandomToken());
+        job.working[i] = WorkingName(action.name, token(i));
+        bool aside = GoesAside(job, i);
+        if (aside)
+            job.aside[i] = AsideName(action.name, token(i));
+        if (!held)
+            continue;
         JournalRecord record;
         record.kind = "partial";
-        record.directory = TargetFolder(job, action);
+        record.directory = TargetFolderOf(job, action, folder);
         record.name = job.working[i];
-        if (GoesAside(job, i)) {
-            job.aside[i] = AsideName(action.name, RandomToken());
+        if (aside) {
             record.kind = "replace";
             record.target = action.name;
             record.aside = job.aside[i];
             record.step = "writing";
             record.oldSize = action.targetSize;
         }
-        records.push_back(record);
+        records.push_back(std::move(record));
     }
-    job.journal.RecordEntries(records);
+    if (held)
+        job.journal.RecordEntries(records);
     job.recorded = end;
 }
 
@@ -91,13 +127,15 @@ Failure EnterFolders(UpdateJob& job, const UpdateAction& action) {
     if (job.intoHere && job.fromHere && job.here == action.directory)
         return {};
     job.here = action.directory;
+    job.intoPath = TargetFolder(job, action);
+    job.fromPath = SourceFolder(job, action);
     const char* path = action.directory.empty() ? "." : action.directory.c_str();
     job.intoHere = Fd(openat(job.into.get(), path, TargetFlags));
     if (!job.intoHere)
-        return WalkFailure(TargetFolder(job, action), errno);
+        return WalkFailure(job.intoPath, errno);
     job.fromHere = Fd(openat(job.from.get(), path, SourceFlags));
     if (!job.fromHere)
-        return WalkFailure(SourceFolder(job, action), errno);
+        return WalkFailure(job.fromPath, errno);
     return {};
 }
 
@@ -119,7 +157,7 @@ Failure RunAction(UpdateJob& job, size_t index) {
     const UpdateAction& action = job.plan.actions[index];
     if (Failure failure = EnterFolders(job, action); Failed(failure))
         return failure;
-    std::string into = TargetFolder(job, action), from = SourceFolder(job, action);
+    const std::string &into = job.intoPath, &from = job.fromPath;
     struct stat st = {};
     if (action.step == UpdateStep::New) {
         if (fstatat(job.fromHere.get(), action.name.c_str(), &st, 0) != 0)
@@ -400,11 +438,22 @@ Failure PublishCompleted(UpdateJob& job) {
             }
             over = found == Found::Seen;
         }
-        std::string from = TargetPath(job, group[i].action, job.working[group[i].action]);
-        std::string to = TargetPath(job, group[i].action, action.name);
-        int result = over ? RenameReplacing(from.c_str(), to.c_str())
+        const std::string& working = job.working[group[i].action];
+        int result;
+        if (over && folder.fd) {
+            // Through the folder the old file was looked at in: no walk
+            // down the path for each file.
+            result = RenameReplacingAt(folder.fd.get(), working.c_str(), action.name.c_str());
+        } else {
+            std::string from = TargetPath(job, group[i].action, working);
+            std::string to = TargetPath(job, group[i].action, action.name);
+            result = over ? RenameReplacing(from.c_str(), to.c_str())
                           : RenameWithoutReplacing(from.c_str(), to.c_str());
+        }
         if (result != 0) {
+            int error = errno;
+            std::string to = TargetPath(job, group[i].action, action.name);
+            errno = error;
             failure = RenameFailure(to);
             break;
         }
@@ -416,13 +465,14 @@ Failure PublishCompleted(UpdateJob& job) {
         return failure;
 
     // The flush after the renames, and each folder's own.
-    const UpdateAction& lastAction = job.plan.actions[renamed.back().action];
-    std::string last = TargetPath(job, renamed.back().action, lastAction.name);
     int error = FlushThrough(at) == 0 ? 0 : errno;
     if (int settled = Settle(job, renamed); error == 0)
         error = settled;
-    if (!Failed(failure) && error != 0)
-        failure = Fail(FailureKind::CopiedUnconfirmed, last, "", error);
+    if (!Failed(failure) && error != 0) {
+        const UpdateAction& last = job.plan.actions[renamed.back().action];
+        failure = Fail(FailureKind::CopiedUnconfirmed,
+                       TargetPath(job, renamed.back().action, last.name), "", error);
+    }
     return failure;
 }
 

@@ -73,7 +73,8 @@ struct UpdateJob {
     std::vector<Completed> finished;  // not yet published
     std::chrono::steady_clock::time_point published;
     std::unique_ptr<char[]> block;
-    std::string here; // the folder of the last action, below the panes'
+    std::string here;               // the folder of the last action, below the panes'
+    std::string intoPath, fromPath; // the same in the target and in the source
     Fd intoHere, fromHere;
     UpdateCounts counts;
 

@@ -73,6 +73,10 @@ int KernelRename(const char* from, const char* to) {
     return rename(from, to);
 }
 
+int KernelRenameAt(int at, const char* from, const char* to) {
+    return renameat(at, from, at, to);
+}
+
 uint64_t KernelClock() {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -129,6 +133,10 @@ DIR* OpenDirectoryStream(int fd) {
 
 int RenameReplacing(const char* from, const char* to) {
     return Calls.rename(from, to);
+}
+
+int RenameReplacingAt(int at, const char* from, const char* to) {
+    return Calls.renameAt(at, from, to);
 }
 
 uint64_t Clock() {

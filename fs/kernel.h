@@ -20,6 +20,7 @@ int KernelMakeNode(int at, const char* name, mode_t mode, dev_t device);
 int KernelHardLink(const char* from, const char* to);
 DIR* KernelOpenDirectoryStream(int fd);
 int KernelRename(const char* from, const char* to);
+int KernelRenameAt(int at, const char* from, const char* to);
 uint64_t KernelClock();
 
 // The kernel calls of the file operations that have a fall-back path or
@@ -58,6 +59,9 @@ struct KernelCalls {
     ssize_t (*sendFile)(int in, int out, size_t length) = KernelSendFile;
     // fdatasync: the contents of a file written in place, and its size.
     int (*flushFileData)(int fd) = KernelFlushFileData;
+    // renameat of the entry from to to, both in the directory at, which
+    // replaces whatever is at to.
+    int (*renameAt)(int at, const char* from, const char* to) = KernelRenameAt;
 };
 
 ssize_t CopyRange(int in, int out, size_t length);
@@ -73,6 +77,8 @@ int MakeNode(int at, const char* name, mode_t mode, dev_t device);
 int HardLink(const char* from, const char* to);
 DIR* OpenDirectoryStream(int fd);
 int RenameReplacing(const char* from, const char* to);
+// The same within the directory at, without a walk down the path to it.
+int RenameReplacingAt(int at, const char* from, const char* to);
 uint64_t Clock();
 
 // rename() that never replaces an entry, not even one that appeared after the

@@ -35,16 +35,31 @@ bool IsDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 
-// Sorts the offsets of names in the buffer.
+// Sorts the offsets of names in the buffer. FAT lists a folder in the order
+// its entries were made, and the memory's file system in the reverse order,
+// which for a folder that a copy filled is already this order or its
+// reverse: that costs a pass, not a sort.
+template <typename Less>
+void SortOffsetsBy(std::vector<uint32_t>::iterator from, std::vector<uint32_t>::iterator to,
+                   Less less) {
+    if (std::is_sorted(from, to, less))
+        return;
+    if (std::is_sorted(from, to, [&](uint32_t a, uint32_t b) { return less(b, a); })) {
+        std::reverse(from, to);
+        return;
+    }
+    std::sort(from, to, less);
+}
+
 void SortOffsets(const char* base, std::vector<uint32_t>::iterator from,
                  std::vector<uint32_t>::iterator to, ListOrder order) {
     if (order == ListOrder::Natural)
-        std::sort(from, to, [base](uint32_t a, uint32_t b) {
+        SortOffsetsBy(from, to, [base](uint32_t a, uint32_t b) {
             return CompareNatural(base + a, base + b) < 0;
         });
     else
-        std::sort(from, to,
-                  [base](uint32_t a, uint32_t b) { return strcmp(base + a, base + b) < 0; });
+        SortOffsetsBy(from, to,
+                      [base](uint32_t a, uint32_t b) { return strcmp(base + a, base + b) < 0; });
 }
 
 } // namespace

@@ -20,6 +20,13 @@ std::string EntryName(const std::string& path) {
     return path.substr(0, end);
 }
 
+std::string EntryName(const char* path) {
+    size_t end = strlen(path);
+    while (end > 1 && path[end - 1] == '/')
+        end--;
+    return std::string(path, end);
+}
+
 void BaseName(char* buffer, const char* path, size_t size) {
     const char* end = path + strlen(path);
     while (end > path && end[-1] == '/')

@@ -13,6 +13,8 @@ bool JoinPath(std::string& path, const std::string& directory, const std::string
 // trailing slash makes the kernel follow a symbolic link even for lstat, so a
 // link swapped in for a directory would be taken for the directory it names.
 std::string EntryName(const std::string& path);
+// The same for a name as a listing holds it, without a string made first.
+std::string EntryName(const char* path);
 
 // Fills buffer with the last component of path, without trailing slashes;
 // empty for an empty path or one of slashes only. Ends the program with

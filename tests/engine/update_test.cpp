@@ -280,6 +280,10 @@ KernelCalls Watching() {
         Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
         return KernelRename(from, to);
     };
+    calls.renameAt = [](int at, const char* from, const char* to) {
+        Calls.push_back(std::string("rename over /") + to);
+        return KernelRenameAt(at, from, to);
+    };
     calls.flushFileSystem = [](int fd) {
         if (!InJournalFolder(fd))
             Calls.push_back("flush file system");
@@ -374,6 +378,11 @@ KernelCalls FatLike() {
         if (InJournalFolder(to))
             return KernelRename(from, to);
         Calls.push_back(std::string("rename over ") + strrchr(to, '/'));
+        errno = EPERM;
+        return -1;
+    };
+    calls.renameAt = [](int, const char*, const char* to) {
+        Calls.push_back(std::string("rename over /") + to);
         errno = EPERM;
         return -1;
     };

@@ -113,6 +113,16 @@ int SaidRename(const char* from, const char* to) {
     return result;
 }
 
+int SaidRenameAt(int at, const char* from, const char* to) {
+    AfterRename = false;
+    int result = KernelRenameAt(at, from, to);
+    int error = errno;
+    AfterRename = result == 0;
+    SayStep("rename-replacing", result, error);
+    errno = error;
+    return result;
+}
+
 int SaidFlushDirectory(int fd) {
     AfterRename = false;
     int result = KernelFlushDirectory(fd);
@@ -207,6 +217,7 @@ int main(int argc, char** argv) {
     calls.flushFileSystem = SaidFlushFileSystem;
     calls.renameNoReplace = SaidRenameNoReplace;
     calls.rename = SaidRename;
+    calls.renameAt = SaidRenameAt;
     calls.flushDirectory = SaidFlushDirectory;
     if (atomic)
         calls.fileSystemType = NotFat;
