@@ -537,8 +537,10 @@ namespace {
 // Appends the 16 hex digits of value.
 void AppendHex(std::string& to, uint64_t value) {
     static const char digits[] = "0123456789abcdef";
-    for (int shift = 60; shift >= 0; shift -= 4)
-        to += digits[(value >> shift) & 15];
+    char hex[16];
+    for (int i = 15; i >= 0; i--, value >>= 4)
+        hex[i] = digits[value & 15];
+    to.append(hex, sizeof hex);
 }
 
 // ".NAME.WHAT-" and the token in 16 hex digits, or, when that is longer than

@@ -252,19 +252,25 @@ Failure PlanNew(const UpdatePlace& place, int from, const std::string& directory
     return {};
 }
 
-// Plans a file present in both.
-Failure PlanFile(const UpdatePlace& place, const std::string& directory, const std::string& name,
-                 const struct stat& st, const struct stat& target) {
+// Counts a file present in both that the update leaves as it is: the same,
+// or newer in the target. False for one it replaces.
+bool Leaves(const UpdatePlace& place, const struct stat& st, const struct stat& target) {
     switch (CompareForUpdate(st, target, place.precision)) {
     case Verdict::Same:
         place.plan.same++;
-        return {};
+        return true;
     case Verdict::Kept:
         place.plan.kept++;
-        return {};
+        return true;
     case Verdict::Replace:
         break;
     }
+    return false;
+}
+
+// Plans the replacement of a file present in both.
+Failure PlanReplace(const UpdatePlace& place, const std::string& directory, const std::string& name,
+                    const struct stat& st, const struct stat& target) {
     if (place.fatTarget && st.st_size >= FatFileLimit)
         return Fail(FailureKind::TooLargeForFat, directory.empty() ? name : directory + "/" + name);
     place.plan.files++;
@@ -330,8 +336,9 @@ class UpdatePlanVisitor : public TreeVisitor {
             return End(TypeClash(entry.st, target, place.destinationDirectory + "/" + path()));
         if (S_ISDIR(entry.st.st_mode))
             return Next::Enter;
-        if (S_ISREG(entry.st.st_mode))
-            if (Failure failure = PlanFile(place, directory, entry.name, entry.st, target);
+        // Most files of a backup are the same in both.
+        if (S_ISREG(entry.st.st_mode) && !Leaves(place, entry.st, target))
+            if (Failure failure = PlanReplace(place, directory, entry.name, entry.st, target);
                 Failed(failure))
                 return End(failure);
         return Next::Go;
@@ -377,7 +384,7 @@ Failure PlanUpdate(const UpdatePlace& place, const std::string& top, const struc
         Failed(clash))
         return clash;
     if (S_ISREG(st.st_mode))
-        return PlanFile(place, "", top, st, target);
+        return Leaves(place, st, target) ? Failure() : PlanReplace(place, "", top, st, target);
     if (!S_ISDIR(st.st_mode))
         return {};
     UpdatePlanVisitor walk(place, top);

@@ -28,8 +28,18 @@ constexpr std::chrono::milliseconds GroupInterval{1000};
 constexpr int SourceFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 constexpr int TargetFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// directory/path, made with one allocation.
+std::string Joined(const std::string& directory, const std::string& path) {
+    std::string joined;
+    joined.reserve(directory.size() + 1 + path.size());
+    joined += directory;
+    joined += '/';
+    joined += path;
+    return joined;
+}
+
 std::string Below(const std::string& directory, const std::string& path) {
-    return path.empty() ? directory : directory + "/" + path;
+    return path.empty() ? directory : Joined(directory, path);
 }
 
 // The folder of an action in the target and in the source.
@@ -199,7 +209,17 @@ int FlushThrough(const Fd& at) {
 }
 
 std::string TargetPath(const UpdateJob& job, size_t action, const std::string& name) {
-    return TargetFolder(job, job.plan.actions[action]) + "/" + name;
+    const UpdateAction& at = job.plan.actions[action];
+    if (at.directory.empty())
+        return Joined(job.destinationDirectory, name);
+    std::string path;
+    path.reserve(job.destinationDirectory.size() + at.directory.size() + name.size() + 2);
+    path += job.destinationDirectory;
+    path += '/';
+    path += at.directory;
+    path += '/';
+    path += name;
+    return path;
 }
 
 // The rename of a working entry to its final name failed: its failure.

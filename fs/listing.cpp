@@ -141,12 +141,13 @@ int ListOpenDirectory(DIR* dir, EntryList& list, ListOrder order) {
         size_t end = at + length + (directory ? 2 : 1);
         if (end > UINT32_MAX)
             return EOVERFLOW;
-        read.names.resize(end);
-        char* slot = read.names.data() + at;
-        memcpy(slot, name, length);
-        if (directory)
-            slot[length++] = '/';
-        slot[length] = '\0';
+        if (directory) {
+            read.names.insert(read.names.end(), name, name + length);
+            read.names.push_back('/');
+            read.names.push_back('\0');
+        } else {
+            read.names.insert(read.names.end(), name, name + length + 1); // with its zero byte
+        }
         (directory ? read.offsets : files).push_back(static_cast<uint32_t>(at));
     }
 
