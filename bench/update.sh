@@ -13,7 +13,9 @@
 # removed at the end). With OTHER_BUILD_DIR (another version, say main's),
 # its updates run in the same rounds on the same inputs, in turn with
 # BUILD_DIR's (the 10 % one on a copy of the same backup), and are printed
-# beside them; the copies are BUILD_DIR's.
+# beside them; the copies are BUILD_DIR's. In the same rounds, on another copy
+# of the same backup, bench_update_floor makes the 10 % update with nothing
+# but the kernel calls it needs (no plan, no journal, no checks): the floor.
 set -eu
 rounds=${ROUNDS:-5}
 work_name=bench-update
@@ -23,6 +25,8 @@ if [ -n "$other" ]; then
     cmake --build "$other" --target travok_bench >/dev/null
     other_bench=$(cd "$other" && pwd -P)/travok_bench
 fi
+cmake --build "$build" --target bench_update_floor >/dev/null
+floor=$build/bench/bench_update_floor
 
 echo "bench: making the inputs in $work"
 tree tree1k 100 200 1024
@@ -66,7 +70,7 @@ updates() {
     done
 }
 
-for f in copy same ten write same-other ten-other; do : >"$work/$f.times"; done
+for f in copy same ten write same-other ten-other floor; do : >"$work/$f.times"; done
 round=0
 for _ in $(seq 1 "$rounds"); do
     round=$((round + 1))
@@ -78,14 +82,22 @@ for _ in $(seq 1 "$rounds"); do
     updates same "$work/out"
     change_tenth
     [ -z "$other" ] || { rm -rf "$work/out-other" && cp -a "$work/out" "$work/out-other"; }
+    rm -rf "$work/out-floor" && cp -a "$work/out" "$work/out-floor"
     updates ten "$work/out"
-    for o in out ${other:+out-other}; do
+    sync
+    line=$("$floor" "$in/tree1k" "$work/out-floor/tree1k") || {
+        echo "bench: the floor failed" >&2
+        exit 1
+    }
+    echo "$line" | sed 's/seconds=\([^ ]*\) .*/\1/' >>"$work/floor.times"
+    echo "bench: floor: $line"
+    for o in out ${other:+out-other} out-floor; do
         diff -r "$in/tree1k" "$work/$o/tree1k" >/dev/null || {
             echo "bench: the update left the backup ($o) unlike its source" >&2
             exit 1
         }
     done
-    rm -rf "$work/out-other"
+    rm -rf "$work/out-other" "$work/out-floor"
     rm -rf "$work/out"
     mkdir "$work/out"
     timed bare tree2k/ "$work/out"
@@ -104,10 +116,14 @@ report() {
 }'
 }
 report "$s" "$t" ""
+awk -v f="$(median <"$work/floor.times")" -v t="$t" -v b="$(awk -v c="$c" -v w="$w" 'BEGIN { print 0.2 * c + w }')" 'BEGIN {
+    printf "(u10) floor: the same update with only the kernel calls it needs %.3f s: %.2f x the target, the update %.2f x the floor\n",
+        f, f / b, t / f
+}'
 if [ -n "$other" ]; then
     report "$(median <"$work/same-other.times")" "$(median <"$work/ten-other.times")" " $other"
 fi
 # The spread of each figure: a wide one says the machine was noisy.
-for f in copy write same ten ${other:+same-other ten-other}; do
+for f in copy write same ten ${other:+same-other ten-other} floor; do
     sort -g "$work/$f.times" | awk -v f="$f" '{ v[NR] = $1 } END { printf "bench: %s %.3f..%.3f s\n", f, v[1], v[NR] }'
 done
