@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -171,26 +172,39 @@ Failure RenameFailure(const std::string& to) {
 }
 
 // Flushes each folder renamed into, gives the new folders their waiting
-// modes, counts what was published and drops its records. Returns the error
-// number of the first flush or mode that failed, or 0.
+// modes, counts what was published and drops its records. On FAT the old
+// files moved aside are removed first, each folder's just before its flush:
+// an unlink there frees the file's clusters at once, and the folder's flush
+// writes its freed entries before the table's freed clusters, so that no cut
+// leaves an entry pointing at clusters the table gave back. Any other flush
+// in between would write the table first. Returns the error number of the
+// first flush or mode that failed, or 0.
 int Settle(UpdateJob& job, std::vector<Completed>& published) {
     int error = 0;
-    std::set<std::string> folders;
-    std::vector<std::pair<std::string, std::string>> records;
+    std::map<std::string, std::vector<size_t>> folders; // and their actions moved aside
     for (const Completed& done : published) {
         const UpdateAction& action = job.plan.actions[done.action];
-        folders.insert(action.directory);
-        records.push_back(RecordOf(job, done.action));
+        std::vector<size_t>& aside = folders[action.directory];
+        if (GoesAside(job, done.action))
+            aside.push_back(done.action);
         if (action.step == UpdateStep::Replace)
             job.counts.updated++;
         else
             job.counts.added += action.files;
     }
-    for (const std::string& folder : folders) {
+    std::set<size_t> left; // old files still aside: their records stay for the next start
+    for (const auto& [folder, aside] : folders) {
         Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
-        if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
+        for (size_t action : aside)
+            if (!dir || (unlinkat(dir.get(), job.aside[action].c_str(), 0) != 0 && errno != ENOENT))
+                left.insert(action);
+        if ((!dir || FlushDirectory(dir.get()) != 0) && error == 0)
             error = errno;
     }
+    std::vector<std::pair<std::string, std::string>> records;
+    for (const Completed& done : published)
+        if (left.count(done.action) == 0)
+            records.push_back(RecordOf(job, done.action));
     job.journal.DropAll(records);
     // Only now may a new folder shut its owner out: until its final name, a
     // cut copy must stay removable.
@@ -350,11 +364,8 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Completed>& group, const Fd& at
     for (const Completed& done : named)
         if (GoesAside(job, done.action))
             renamedAside.push_back({done.action, {}});
-    if (!renamedAside.empty()) {
+    if (!renamedAside.empty())
         job.journal.SetStep(RecordsOf(job, renamedAside), "named");
-        for (const Completed& done : renamedAside)
-            RemoveEmptied(AT_FDCWD, TargetPath(job, done.action, job.aside[done.action]).c_str());
-    }
     if (int settled = Settle(job, named); error == 0)
         error = settled;
     if (!Failed(failure) && error != 0) {

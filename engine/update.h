@@ -32,8 +32,9 @@
 // records each step, each after the flush that puts the one before on the
 // card: the new file written and flushed ("complete"), the old files moved
 // aside and flushed ("aside"), the new files named and flushed ("named"),
-// the old files removed. The next start finishes or undoes a replacement
-// that was cut off (see JournalRecord).
+// the old files removed, each folder's just before its own flush. The next
+// start finishes or undoes a replacement that was cut off (see
+// JournalRecord).
 
 #include "engine/copy.h"
 #include "engine/journal.h"

@@ -59,6 +59,18 @@ bool HoldsWorkingNames(const std::string& folder) {
     return false;
 }
 
+// How many old files moved aside the folder and those below it hold.
+int AsideUnder(const std::string& folder) {
+    int count = 0;
+    for (const std::string& name : NamesIn(folder)) {
+        count += name.find(".aside-") != std::string::npos;
+        struct stat st;
+        if (lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            count += AsideUnder(folder + "/" + name);
+    }
+    return count;
+}
+
 constexpr time_t Old = 1600000000, Now = 1700000000;
 
 // The journal's records of entries in folder or below it. Other tests leave
@@ -395,11 +407,13 @@ std::string Plain(const char* path) {
 
 // On FAT the old files go aside, each step flushed and in the journal
 // before the next: their new files complete, the old ones aside, the new ones
-// named, the old ones removed. Times there count to 2 seconds.
+// named, the old ones removed, each folder's just before its flush (any
+// other flush between would put the table's freed clusters on the card
+// before the entries that held them). Times there count to 2 seconds.
 TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     ScratchDir dir;
-    dir.Dir("src/saves");
-    dir.Dir("to/saves");
+    dir.Dir("src/saves/sub");
+    dir.Dir("to/saves/sub");
     struct File {
         const char* name;
         long later; // milliseconds the target is later than the source
@@ -424,6 +438,9 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
         SetTime(dir / "to/saves/" + f.name, seconds, nanoseconds);
     }
     dir.File("src/saves/e", "new e");
+    dir.File("src/saves/sub/f", "new f");
+    dir.File("to/saves/sub/f", "old");
+    SetTime(dir / "to/saves/sub/f", Old);
     Calls.clear();
     JournalWrites = 0;
     KernelCalls calls = FatLike();
@@ -432,19 +449,29 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
             Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
         return KernelRenameNoReplace(from, to);
     };
+    static std::string to;
+    to = dir / "to";
+    calls.flushDirectory = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush directory " + PathOf(fd).substr(to.size()) + ", " +
+                            std::to_string(AsideUnder(to)) + " aside");
+        return KernelFlushDirectory(fd);
+    };
     ScopedKernelCalls seam(calls);
     UpdateCounts counts;
     Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
     ASSERT_FALSE(Failed(failure)) << Described(failure);
     EXPECT_EQ(Calls,
               (std::vector<std::string>{
-                  "flush file system", "rename a to aside of a", "rename c to aside of c",
-                  "flush file system", "rename working of a to a", "rename working of c to c",
-                  "rename working of e to e", "flush file system", "flush directory"}));
+                  "flush file system", "rename f to aside of f", "rename a to aside of a",
+                  "rename c to aside of c", "flush file system", "rename working of f to f",
+                  "rename working of a to a", "rename working of c to c",
+                  "rename working of e to e", "flush file system",
+                  "flush directory /saves, 1 aside", "flush directory /saves/sub, 0 aside"}));
     // The records, then complete, aside, named, and their drop.
     EXPECT_EQ(JournalWrites, 5);
     EXPECT_EQ(RecordsUnder(dir.Path()), 0);
-    EXPECT_EQ(counts.updated, 2u);
+    EXPECT_EQ(counts.updated, 3u);
     EXPECT_EQ(counts.added, 1u);
     EXPECT_EQ(counts.same, 1u);
     EXPECT_EQ(counts.kept, 1u);
@@ -453,7 +480,10 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     EXPECT_EQ(ReadFile(dir / "to/saves/c"), "new c");
     EXPECT_EQ(ReadFile(dir / "to/saves/d"), "old");
     EXPECT_EQ(ReadFile(dir / "to/saves/e"), "new e");
-    EXPECT_EQ(NamesIn(dir / "to/saves"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(ReadFile(dir / "to/saves/sub/f"), "new f");
+    EXPECT_EQ(NamesIn(dir / "to/saves"),
+              (std::vector<std::string>{"a", "b", "c", "d", "e", "sub"}));
+    EXPECT_EQ(NamesIn(dir / "to/saves/sub"), (std::vector<std::string>{"f"}));
 }
 
 // The old file of a replacement is looked at again just before it is written
