@@ -71,6 +71,29 @@ int AsideUnder(const std::string& folder) {
     return count;
 }
 
+// How many old files moved aside this process holds open with their names
+// gone.
+int AsideHeld() {
+    const std::string gone = " (deleted)";
+    int count = 0;
+    for (const std::string& fd : NamesIn("/proc/self/fd")) {
+        std::string path = PathOf(std::stoi(fd));
+        count += path.find(".aside-") != std::string::npos && path.size() > gone.size() &&
+                 path.compare(path.size() - gone.size(), gone.size(), gone) == 0;
+    }
+    return count;
+}
+
+// ", N aside" and ", N held" for such old files under folder, where there are.
+std::string AsideNow(const std::string& folder) {
+    std::string now;
+    if (int aside = AsideUnder(folder))
+        now += ", " + std::to_string(aside) + " aside";
+    if (int held = AsideHeld())
+        now += ", " + std::to_string(held) + " held";
+    return now;
+}
+
 constexpr time_t Old = 1600000000, Now = 1700000000;
 
 // The journal's records of entries in folder or below it. Other tests leave
@@ -407,9 +430,10 @@ std::string Plain(const char* path) {
 
 // On FAT the old files go aside, each step flushed and in the journal
 // before the next: their new files complete, the old ones aside, the new ones
-// named, the old ones removed, each folder's just before its flush (any
-// other flush between would put the table's freed clusters on the card
-// before the entries that held them). Times there count to 2 seconds.
+// named, the old ones removed: held open while their entries go and the
+// card is flushed, so that their clusters are freed only then (a flush
+// could otherwise put the table's freed clusters on the card before the
+// entries that held them). Times there count to 2 seconds.
 TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     ScratchDir dir;
     dir.Dir("src/saves/sub");
@@ -451,10 +475,14 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     };
     static std::string to;
     to = dir / "to";
+    calls.flushFileSystem = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush file system" + AsideNow(to));
+        return KernelFlushFileSystem(fd);
+    };
     calls.flushDirectory = [](int fd) {
         if (!InJournalFolder(fd))
-            Calls.push_back("flush directory " + PathOf(fd).substr(to.size()) + ", " +
-                            std::to_string(AsideUnder(to)) + " aside");
+            Calls.push_back("flush directory" + AsideNow(to));
         return KernelFlushDirectory(fd);
     };
     ScopedKernelCalls seam(calls);
@@ -462,12 +490,13 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
     ASSERT_FALSE(Failed(failure)) << Described(failure);
     EXPECT_EQ(Calls,
-              (std::vector<std::string>{
-                  "flush file system", "rename f to aside of f", "rename a to aside of a",
-                  "rename c to aside of c", "flush file system", "rename working of f to f",
-                  "rename working of a to a", "rename working of c to c",
-                  "rename working of e to e", "flush file system",
-                  "flush directory /saves, 1 aside", "flush directory /saves/sub, 0 aside"}));
+              (std::vector<std::string>{"flush file system", "rename f to aside of f",
+                                        "rename a to aside of a", "rename c to aside of c",
+                                        "flush file system, 3 aside", "rename working of f to f",
+                                        "rename working of a to a", "rename working of c to c",
+                                        "rename working of e to e", "flush file system, 3 aside",
+                                        "flush file system, 3 held", "flush directory, 3 held"}));
+    EXPECT_EQ(AsideNow(dir / "to"), "");
     // The records, then complete, aside, named, and their drop.
     EXPECT_EQ(JournalWrites, 5);
     EXPECT_EQ(RecordsUnder(dir.Path()), 0);
@@ -484,6 +513,48 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     EXPECT_EQ(NamesIn(dir / "to/saves"),
               (std::vector<std::string>{"a", "b", "c", "d", "e", "sub"}));
     EXPECT_EQ(NamesIn(dir / "to/saves/sub"), (std::vector<std::string>{"f"}));
+}
+
+// Old files go in runs of as many as may be held open at once (256), each
+// run held through its own flushes.
+TEST(Update, OnFatHoldsTheOldFilesInRuns) {
+    ScratchDir dir;
+    dir.Dir("src/saves");
+    dir.Dir("to/saves");
+    for (int i = 0; i < 300; i++) {
+        std::string name = "saves/" + std::to_string(i);
+        dir.File("src/" + name, "new");
+        dir.File("to/" + name, "old");
+        SetTime(dir / "to/" + name, Old);
+    }
+    Calls.clear();
+    KernelCalls calls = FatLike();
+    static std::string to;
+    to = dir / "to";
+    calls.flushFileSystem = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush file system" + AsideNow(to));
+        return KernelFlushFileSystem(fd);
+    };
+    calls.flushDirectory = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush directory" + AsideNow(to));
+        return KernelFlushDirectory(fd);
+    };
+    ScopedKernelCalls seam(calls);
+    UpdateCounts counts;
+    Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
+    ASSERT_FALSE(Failed(failure)) << Described(failure);
+    EXPECT_EQ(counts.updated, 300u);
+    ASSERT_GE(Calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(Calls.end() - 4, Calls.end()),
+              (std::vector<std::string>{"flush file system, 44 aside, 256 held",
+                                        "flush directory, 44 aside, 256 held",
+                                        "flush file system, 44 held", "flush directory, 44 held"}));
+    EXPECT_EQ(AsideNow(to), "");
+    EXPECT_EQ(RecordsUnder(dir.Path()), 0);
+    for (int i = 0; i < 300; i++)
+        EXPECT_EQ(ReadFile(dir / "to/saves/" + std::to_string(i)), "new");
 }
 
 // The old file of a replacement is looked at again just before it is written
