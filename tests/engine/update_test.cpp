@@ -415,6 +415,25 @@ KernelCalls FatLike() {
     return calls;
 }
 
+// FatLike, whose flushes tell how many old files are aside under folder and
+// how many are held open with their names gone.
+KernelCalls FatLikeTellingAside(const std::string& folder) {
+    static std::string under;
+    under = folder;
+    KernelCalls calls = FatLike();
+    calls.flushFileSystem = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush file system" + AsideNow(under));
+        return KernelFlushFileSystem(fd);
+    };
+    calls.flushDirectory = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush directory" + AsideNow(under));
+        return KernelFlushDirectory(fd);
+    };
+    return calls;
+}
+
 // A file's own name without a working name's token: "working of NAME" or
 // "aside of NAME".
 std::string Plain(const char* path) {
@@ -467,23 +486,11 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     SetTime(dir / "to/saves/sub/f", Old);
     Calls.clear();
     JournalWrites = 0;
-    KernelCalls calls = FatLike();
+    KernelCalls calls = FatLikeTellingAside(dir / "to");
     calls.renameNoReplace = [](const char* from, const char* to) {
         if (!InJournalFolder(to))
             Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
         return KernelRenameNoReplace(from, to);
-    };
-    static std::string to;
-    to = dir / "to";
-    calls.flushFileSystem = [](int fd) {
-        if (!InJournalFolder(fd))
-            Calls.push_back("flush file system" + AsideNow(to));
-        return KernelFlushFileSystem(fd);
-    };
-    calls.flushDirectory = [](int fd) {
-        if (!InJournalFolder(fd))
-            Calls.push_back("flush directory" + AsideNow(to));
-        return KernelFlushDirectory(fd);
     };
     ScopedKernelCalls seam(calls);
     UpdateCounts counts;
@@ -528,19 +535,7 @@ TEST(Update, OnFatHoldsTheOldFilesInRuns) {
         SetTime(dir / "to/" + name, Old);
     }
     Calls.clear();
-    KernelCalls calls = FatLike();
-    static std::string to;
-    to = dir / "to";
-    calls.flushFileSystem = [](int fd) {
-        if (!InJournalFolder(fd))
-            Calls.push_back("flush file system" + AsideNow(to));
-        return KernelFlushFileSystem(fd);
-    };
-    calls.flushDirectory = [](int fd) {
-        if (!InJournalFolder(fd))
-            Calls.push_back("flush directory" + AsideNow(to));
-        return KernelFlushDirectory(fd);
-    };
+    KernelCalls calls = FatLikeTellingAside(dir / "to");
     ScopedKernelCalls seam(calls);
     UpdateCounts counts;
     Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
@@ -551,7 +546,7 @@ TEST(Update, OnFatHoldsTheOldFilesInRuns) {
               (std::vector<std::string>{"flush file system, 44 aside, 256 held",
                                         "flush directory, 44 aside, 256 held",
                                         "flush file system, 44 held", "flush directory, 44 held"}));
-    EXPECT_EQ(AsideNow(to), "");
+    EXPECT_EQ(AsideNow(dir / "to"), "");
     EXPECT_EQ(RecordsUnder(dir.Path()), 0);
     for (int i = 0; i < 300; i++)
         EXPECT_EQ(ReadFile(dir / "to/saves/" + std::to_string(i)), "new");
