@@ -228,27 +228,103 @@ Failure RenameFailure(const std::string& to) {
                                                  : Fail(FailureKind::Rename, to, "", errno);
 }
 
-// Flushes each folder renamed into, gives the new folders their waiting
-// modes, counts what was published and drops its records. Returns the error
-// number of the first flush or mode that failed, or 0.
-int Settle(UpdateJob& job, std::vector<Completed>& published) {
+// The target's folder of the actions of a group, opened once for the run of
+// them that lies in it.
+struct GroupFolder {
+    std::string directory;
+    Fd fd;
+    bool open = false;
+};
+
+// The descriptor of the target's folder of an action, or -1 with errno set.
+int OpenFolderOf(const UpdateJob& job, GroupFolder& folder, const UpdateAction& action) {
+    if (!folder.open || folder.directory != action.directory) {
+        folder.directory = action.directory;
+        folder.fd =
+            Fd(openat(job.into.get(), action.directory.empty() ? "." : action.directory.c_str(),
+                      TargetFlags));
+        folder.open = true;
+    }
+    return folder.fd.get();
+}
+
+// Old files held open at once while their entries go.
+constexpr size_t HeldAtOnce = 256;
+
+// On FAT: removes the old files of the published replacements from where
+// they were moved aside, and flushes what the group renamed. An unlink there
+// frees a file's clusters as soon as nothing holds it, and any flush after
+// could write the table's freed clusters before the entry that held them:
+// the card would keep a name pointing at free clusters, which the driver
+// refuses to read or remove. So each old file is held open while its entry
+// is unlinked; the file system is flushed, then the card (through a folder's
+// flush, which is one flush of every folder there once the file system's is
+// done); and only then do the closes free the clusters, whose table a later
+// flush writes. Puts the actions whose old file is still aside in left.
+// Returns the error number of the first flush that failed, or 0.
+int RemoveAsideAndFlush(UpdateJob& job, const std::vector<Completed>& published, const Fd& at,
+                        std::set<size_t>& left) {
+    std::vector<size_t> aside;
+    for (const Completed& done : published)
+        if (GoesAside(job, done.action))
+            aside.push_back(done.action);
+    int error = 0;
+    GroupFolder folder;
+    size_t i = 0;
+    do {
+        std::vector<Fd> held;
+        for (; i < aside.size() && held.size() < HeldAtOnce; i++) {
+            int dir = OpenFolderOf(job, folder, job.plan.actions[aside[i]]);
+            const char* name = job.aside[aside[i]].c_str();
+            Fd file(dir < 0 ? -1 : openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            if (!file) {
+                if (dir < 0 || errno != ENOENT)
+                    left.insert(aside[i]);
+                continue;
+            }
+            if (unlinkat(dir, name, 0) != 0) {
+                left.insert(aside[i]);
+                continue;
+            }
+            held.push_back(std::move(file));
+        }
+        if (!held.empty() && FlushThrough(at) != 0 && error == 0)
+            error = errno;
+        if ((!at || FlushDirectory(at.get()) != 0) && error == 0)
+            error = errno;
+    } while (i < aside.size());
+    return error;
+}
+
+// Flushes each folder renamed into (on FAT removing the old files moved
+// aside first), gives the new folders their waiting modes, counts what was
+// published and drops its records. Returns the error number of the first
+// flush or mode that failed, or 0.
+int Settle(UpdateJob& job, std::vector<Completed>& published, const Fd& at) {
     int error = 0;
     std::set<std::string> folders;
-    std::vector<std::pair<std::string, std::string>> records;
     for (const Completed& done : published) {
         const UpdateAction& action = job.plan.actions[done.action];
         folders.insert(action.directory);
-        records.push_back(RecordOf(job, done.action));
         if (action.step == UpdateStep::Replace)
             job.counts.updated++;
         else
             job.counts.added += action.files;
     }
-    for (const std::string& folder : folders) {
-        Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
-        if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
-            error = errno;
+    std::set<size_t> left; // old files still aside: their records stay for the next start
+    if (job.fat) {
+        error = RemoveAsideAndFlush(job, published, at, left);
+    } else {
+        for (const std::string& folder : folders) {
+            Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
+            if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
+                error = errno;
+        }
     }
+    std::vector<std::pair<std::string, std::string>> records;
+    for (const Completed& done : published)
+        if (left.count(done.action) == 0)
+            records.push_back(RecordOf(job, done.action));
     job.journal.DropAll(records);
     // Only now may a new folder shut its owner out: until its final name, a
     // cut copy must stay removable.
@@ -267,14 +343,6 @@ int Settle(UpdateJob& job, std::vector<Completed>& published) {
     return error;
 }
 
-// The target's folder of the actions of a group, opened once for the run of
-// them that lies in it.
-struct GroupFolder {
-    std::string directory;
-    Fd fd;
-    bool open = false;
-};
-
 // What a replacement finds where it is about to write: the file the plan
 // saw, none (removed since), or another (changed since, or in its place).
 enum class Found { Seen, Missing, Changed };
@@ -284,16 +352,10 @@ enum class Found { Seen, Missing, Changed };
 // status that cannot be read, is failure's.
 Found LookAgain(const UpdateJob& job, GroupFolder& folder, size_t index, Failure& failure) {
     const UpdateAction& action = job.plan.actions[index];
-    if (!folder.open || folder.directory != action.directory) {
-        folder.directory = action.directory;
-        folder.fd =
-            Fd(openat(job.into.get(), action.directory.empty() ? "." : action.directory.c_str(),
-                      TargetFlags));
-        folder.open = true;
-    }
+    int dir = OpenFolderOf(job, folder, action);
     struct stat st;
-    int found = folder.fd ? fstatat(folder.fd.get(), action.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
-                          : lstat(TargetPath(job, index, action.name).c_str(), &st);
+    int found = dir >= 0 ? fstatat(dir, action.name.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+                         : lstat(TargetPath(job, index, action.name).c_str(), &st);
     if (found != 0) {
         if (errno == ENOENT)
             return Found::Missing;
@@ -408,12 +470,9 @@ Failure PublishOnFat(UpdateJob& job, std::vector<Completed>& group, const Fd& at
     for (const Completed& done : named)
         if (GoesAside(job, done.action))
             renamedAside.push_back({done.action, {}});
-    if (!renamedAside.empty()) {
+    if (!renamedAside.empty())
         job.journal.SetStep(RecordsOf(job, renamedAside), "named");
-        for (const Completed& done : renamedAside)
-            RemoveEmptied(AT_FDCWD, TargetPath(job, done.action, job.aside[done.action]).c_str());
-    }
-    if (int settled = Settle(job, named); error == 0)
+    if (int settled = Settle(job, named, at); error == 0)
         error = settled;
     if (!Failed(failure) && error != 0) {
         const UpdateAction& last = job.plan.actions[named.back().action];
@@ -486,7 +545,7 @@ Failure PublishCompleted(UpdateJob& job) {
 
     // The flush after the renames, and each folder's own.
     int error = FlushThrough(at) == 0 ? 0 : errno;
-    if (int settled = Settle(job, renamed); error == 0)
+    if (int settled = Settle(job, renamed, at); error == 0)
         error = settled;
     if (!Failed(failure) && error != 0) {
         const UpdateAction& last = job.plan.actions[renamed.back().action];

@@ -32,8 +32,12 @@
 // records each step, each after the flush that puts the one before on the
 // card: the new file written and flushed ("complete"), the old files moved
 // aside and flushed ("aside"), the new files named and flushed ("named"),
-// the old files removed. The next start finishes or undoes a replacement
-// that was cut off (see JournalRecord).
+// the old files removed: held open while their entries go and the card is
+// flushed, so that their clusters are freed only once no entry on the card
+// points at them. There the flush of the file system, then one folder's
+// (which flushes the card), stands for the flush of each folder. The next
+// start finishes or undoes a replacement that was cut off (see
+// JournalRecord).
 
 #include "engine/copy.h"
 #include "engine/journal.h"

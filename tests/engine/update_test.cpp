@@ -59,6 +59,41 @@ bool HoldsWorkingNames(const std::string& folder) {
     return false;
 }
 
+// How many old files moved aside the folder and those below it hold.
+int AsideUnder(const std::string& folder) {
+    int count = 0;
+    for (const std::string& name : NamesIn(folder)) {
+        count += name.find(".aside-") != std::string::npos;
+        struct stat st;
+        if (lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            count += AsideUnder(folder + "/" + name);
+    }
+    return count;
+}
+
+// How many old files moved aside this process holds open with their names
+// gone.
+int AsideHeld() {
+    const std::string gone = " (deleted)";
+    int count = 0;
+    for (const std::string& fd : NamesIn("/proc/self/fd")) {
+        std::string path = PathOf(std::stoi(fd));
+        count += path.find(".aside-") != std::string::npos && path.size() > gone.size() &&
+                 path.compare(path.size() - gone.size(), gone.size(), gone) == 0;
+    }
+    return count;
+}
+
+// ", N aside" and ", N held" for such old files under folder, where there are.
+std::string AsideNow(const std::string& folder) {
+    std::string now;
+    if (int aside = AsideUnder(folder))
+        now += ", " + std::to_string(aside) + " aside";
+    if (int held = AsideHeld())
+        now += ", " + std::to_string(held) + " held";
+    return now;
+}
+
 constexpr time_t Old = 1600000000, Now = 1700000000;
 
 // The journal's records of entries in folder or below it. Other tests leave
@@ -389,6 +424,25 @@ KernelCalls FatLike() {
     return calls;
 }
 
+// FatLike, whose flushes tell how many old files are aside under folder and
+// how many are held open with their names gone.
+KernelCalls FatLikeTellingAside(const std::string& folder) {
+    static std::string under;
+    under = folder;
+    KernelCalls calls = FatLike();
+    calls.flushFileSystem = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush file system" + AsideNow(under));
+        return KernelFlushFileSystem(fd);
+    };
+    calls.flushDirectory = [](int fd) {
+        if (!InJournalFolder(fd))
+            Calls.push_back("flush directory" + AsideNow(under));
+        return KernelFlushDirectory(fd);
+    };
+    return calls;
+}
+
 // A file's own name without a working name's token: "working of NAME" or
 // "aside of NAME".
 std::string Plain(const char* path) {
@@ -404,11 +458,14 @@ std::string Plain(const char* path) {
 
 // On FAT the old files go aside, each step flushed and in the journal
 // before the next: their new files complete, the old ones aside, the new ones
-// named, the old ones removed. Times there count to 2 seconds.
+// named, the old ones removed: held open while their entries go and the
+// card is flushed, so that their clusters are freed only then (a flush
+// could otherwise put the table's freed clusters on the card before the
+// entries that held them). Times there count to 2 seconds.
 TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     ScratchDir dir;
-    dir.Dir("src/saves");
-    dir.Dir("to/saves");
+    dir.Dir("src/saves/sub");
+    dir.Dir("to/saves/sub");
     struct File {
         const char* name;
         long later; // milliseconds the target is later than the source
@@ -433,9 +490,12 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
         SetTime(dir / "to/saves/" + f.name, seconds, nanoseconds);
     }
     dir.File("src/saves/e", "new e");
+    dir.File("src/saves/sub/f", "new f");
+    dir.File("to/saves/sub/f", "old");
+    SetTime(dir / "to/saves/sub/f", Old);
     Calls.clear();
     JournalWrites = 0;
-    KernelCalls calls = FatLike();
+    KernelCalls calls = FatLikeTellingAside(dir / "to");
     calls.renameNoReplace = [](const char* from, const char* to) {
         if (!InJournalFolder(to))
             Calls.push_back("rename " + Plain(from) + " to " + Plain(to));
@@ -446,14 +506,17 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
     ASSERT_FALSE(Failed(failure)) << Described(failure);
     EXPECT_EQ(Calls,
-              (std::vector<std::string>{
-                  "flush file system", "rename a to aside of a", "rename c to aside of c",
-                  "flush file system", "rename working of a to a", "rename working of c to c",
-                  "rename working of e to e", "flush file system", "flush directory"}));
+              (std::vector<std::string>{"flush file system", "rename f to aside of f",
+                                        "rename a to aside of a", "rename c to aside of c",
+                                        "flush file system, 3 aside", "rename working of f to f",
+                                        "rename working of a to a", "rename working of c to c",
+                                        "rename working of e to e", "flush file system, 3 aside",
+                                        "flush file system, 3 held", "flush directory, 3 held"}));
+    EXPECT_EQ(AsideNow(dir / "to"), "");
     // The records, then complete, aside, named, and their drop.
     EXPECT_EQ(JournalWrites, 5);
     EXPECT_EQ(RecordsUnder(dir.Path()), 0);
-    EXPECT_EQ(counts.updated, 2u);
+    EXPECT_EQ(counts.updated, 3u);
     EXPECT_EQ(counts.added, 1u);
     EXPECT_EQ(counts.same, 1u);
     EXPECT_EQ(counts.kept, 1u);
@@ -462,7 +525,40 @@ TEST(Update, OnFatMovesTheOldFileAsideBeforeTheNewOneTakesItsName) {
     EXPECT_EQ(ReadFile(dir / "to/saves/c"), "new c");
     EXPECT_EQ(ReadFile(dir / "to/saves/d"), "old");
     EXPECT_EQ(ReadFile(dir / "to/saves/e"), "new e");
-    EXPECT_EQ(NamesIn(dir / "to/saves"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(ReadFile(dir / "to/saves/sub/f"), "new f");
+    EXPECT_EQ(NamesIn(dir / "to/saves"),
+              (std::vector<std::string>{"a", "b", "c", "d", "e", "sub"}));
+    EXPECT_EQ(NamesIn(dir / "to/saves/sub"), (std::vector<std::string>{"f"}));
+}
+
+// Old files go in runs of as many as may be held open at once (256), each
+// run held through its own flushes.
+TEST(Update, OnFatHoldsTheOldFilesInRuns) {
+    ScratchDir dir;
+    dir.Dir("src/saves");
+    dir.Dir("to/saves");
+    for (int i = 0; i < 300; i++) {
+        std::string name = "saves/" + std::to_string(i);
+        dir.File("src/" + name, "new");
+        dir.File("to/" + name, "old");
+        SetTime(dir / "to/" + name, Old);
+    }
+    Calls.clear();
+    KernelCalls calls = FatLikeTellingAside(dir / "to");
+    ScopedKernelCalls seam(calls);
+    UpdateCounts counts;
+    Failure failure = UpdateTree(dir / "to", dir / "src", {"saves/"}, Observer(), counts);
+    ASSERT_FALSE(Failed(failure)) << Described(failure);
+    EXPECT_EQ(counts.updated, 300u);
+    ASSERT_GE(Calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(Calls.end() - 4, Calls.end()),
+              (std::vector<std::string>{"flush file system, 44 aside, 256 held",
+                                        "flush directory, 44 aside, 256 held",
+                                        "flush file system, 44 held", "flush directory, 44 held"}));
+    EXPECT_EQ(AsideNow(dir / "to"), "");
+    EXPECT_EQ(RecordsUnder(dir.Path()), 0);
+    for (int i = 0; i < 300; i++)
+        EXPECT_EQ(ReadFile(dir / "to/saves/" + std::to_string(i)), "new");
 }
 
 // The old file of a replacement is looked at again just before it is written
