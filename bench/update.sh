@@ -12,9 +12,9 @@
 # medians. The inputs go to BENCH_DIR (default BUILD_DIR/bench-update,
 # removed at the end). With OTHER_BUILD_DIR (another version, say main's),
 # its updates run in the same rounds on the same inputs, in turn with
-# BUILD_DIR's (the 10 % one on a copy of the same backup), and are printed
-# beside them; the copies are BUILD_DIR's. In the same rounds, on another copy
-# of the same backup, bench_update_floor makes the 10 % update with nothing
+# BUILD_DIR's (each on a backup of its own, made by the same fresh copy), and
+# are printed beside them; the copies are BUILD_DIR's. In the same rounds, on
+# one more such backup, bench_update_floor makes the 10 % update with nothing
 # but the kernel calls it needs (no plan, no journal, no checks): the floor.
 set -eu
 rounds=${ROUNDS:-5}
@@ -74,15 +74,19 @@ for f in copy same ten write same-other ten-other floor; do : >"$work/$f.times";
 round=0
 for _ in $(seq 1 "$rounds"); do
     round=$((round + 1))
-    rm -rf "$work/out" "$work/out-other"
+    rm -rf "$work/out" "$work/out-other" "$work/out-floor"
     mkdir "$work/out"
     timed bare tree1k/ "$work/out"
     echo "$secs" >>"$work/copy.times"
-    [ -z "$other" ] || cp -a "$work/out" "$work/out-other"
+    # The other backups made by the same copy, not by cp -a, which lays a
+    # tree out otherwise (on ext4 and FAT an update of a cp -a copy takes
+    # longer): each update starts from a backup made the same way.
+    for o in ${other:+out-other} out-floor; do
+        mkdir "$work/$o"
+        timed bare tree1k/ "$work/$o"
+    done
     updates same "$work/out"
     change_tenth
-    [ -z "$other" ] || { rm -rf "$work/out-other" && cp -a "$work/out" "$work/out-other"; }
-    rm -rf "$work/out-floor" && cp -a "$work/out" "$work/out-floor"
     updates ten "$work/out"
     sync
     line=$("$floor" "$in/tree1k" "$work/out-floor/tree1k") || {

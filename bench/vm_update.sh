@@ -12,8 +12,8 @@
 # All timed by the guest's own clock (/proc/uptime) after a sync, ROUNDS
 # times (default 3); the medians are printed. With OTHER_GUEST (the static
 # vm_guest of another version, say main's), its updates run in the same
-# rounds, in turn with this build's, the 10 % one on a copy of the same
-# backup. Every update is compared with its source before it counts. Needs
+# rounds, in turn with this build's, each on a backup of its own made by the
+# same fresh copy. Every update is compared with its source before it counts. Needs
 # the mipsel build (make build-mipsel) and tools/setup.sh vm.
 set -eu
 build=${1:-build-mipsel}
@@ -63,6 +63,16 @@ timed() {
 same() {
   diff -r /tmp/in/tree "$1" >/dev/null || echo "bench: $1 updated wrong"
 }
+# backup WHO: the backup WHO updates this round. The one copied first lies
+# otherwise on the card than the second, and updates faster: each build
+# gets either in turn.
+backup() {
+  if [ $(((i / 2) % 2)) -eq 0 ] || [ "$whos" = this ]; then
+    [ "$1" = this ] && echo /mnt/out || echo /mnt/out-other
+  else
+    [ "$1" = this ] && echo /mnt/out-other || echo /mnt/out
+  fi
+}
 i=0
 while [ $i -lt "$rounds" ]; do
   order=$whos
@@ -70,10 +80,14 @@ while [ $i -lt "$rounds" ]; do
   rm -rf /mnt/out /mnt/out-other /mnt/w
   mkdir /mnt/out
   timed copy /tmp/bin/guest-this -j /mnt/travok copy /mnt/out /tmp/in tree
-  [ "$whos" = this ] || cp -a /mnt/out /mnt/out-other
+  # The other backup made by the same copy, not by cp -a, which lays the
+  # folders out otherwise (an update of a cp -a copy on FAT takes longer).
+  if [ "$whos" != this ]; then
+    mkdir /mnt/out-other
+    /tmp/bin/guest-this -j /mnt/travok copy /mnt/out-other /tmp/in tree >/dev/null
+  fi
   for who in $order; do
-    d=/mnt/out
-    [ $who = other ] && d=/mnt/out-other
+    d=$(backup $who)
     timed "same-$who" /tmp/bin/guest-$who -j /mnt/travok update $d /tmp/in tree
   done
   # FAT keeps times to 2 seconds: the rewritten files are later by more.
@@ -83,10 +97,8 @@ while [ $i -lt "$rounds" ]; do
     n=$((n + 1))
     [ $((n % 10)) -eq 0 ] && head -c 1024 /dev/urandom >"$f"
   done
-  [ "$whos" = this ] || { rm -rf /mnt/out-other && cp -a /mnt/out /mnt/out-other; }
   for who in $order; do
-    d=/mnt/out
-    [ $who = other ] && d=/mnt/out-other
+    d=$(backup $who)
     timed "ten-$who" /tmp/bin/guest-$who -j /mnt/travok update $d /tmp/in tree
     same $d/tree
   done
