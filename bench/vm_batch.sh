@@ -14,11 +14,8 @@ build=${1:-build-mipsel}
 rounds=${ROUNDS:-5}
 count=${COUNT:-1000}
 size=${SIZE:-4096}
-root=$(cd "$(dirname "$0")/.." && pwd)
-vm="$build/vm"
-sh "$root/tools/vm/machine.sh" "$vm" "$build/tests/vm_guest"
-work="$vm/bench-batch"
-[ -n "${KEEP:-}" ] || rm -rf "$work"
+work_name=bench-batch
+. "$(dirname "$0")/vm_common.sh"
 mkdir -p "$work/src/files"
 head -c $((count * size)) /dev/urandom | (cd "$work/src/files" && split -b "$size" -a 5 -d - f)
 cat >"$work/src/bench.sh" <<'JOB'
@@ -52,25 +49,13 @@ while [ $i -lt "$rounds" ]; do
   i=$((i + 1))
 done
 JOB
-export MTOOLS_SKIP_CHECK=1
-truncate -s 64M "$work/source.img"
-mkfs.vfat -F 32 -s 1 -n SOURCE "$work/source.img" >/dev/null
-mcopy -s -i "$work/source.img" "$work/src/files" "$work/src/bench.sh" ::/
-truncate -s 256M "$work/card.img"
-mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
-sh "$root/tools/vm/run.sh" -t 3600 -s "$work/source.img" "$vm" "$work/card.img" \
-  sh /src/bench.sh "$rounds" >"$work/console"
+vm_run 3600 "$rounds"
 if grep -q 'copied wrong' "$work/console" || ! grep -q 'bench: cp ' "$work/console"; then
   grep 'copied wrong' "$work/console" || tail -n 20 "$work/console"
   exit 1
 fi
-median() {
-  sed -n "s/.* bench: $1 \([0-9.]*\) \([0-9.]*\)$/\1 \2/p" "$work/console" |
-    awk '{ print $2 - $1 }' | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-travok=$(median travok)
-cp=$(median cp)
+travok=$(vm_median travok)
+cp=$(vm_median cp)
 echo "bench: a batch of $count files of $size bytes onto the FAT32 card in the virtual handheld, $rounds rounds"
 echo "bench: travok $travok s, cp -r && sync $cp s: $(awk -v a="$travok" -v b="$cp" 'BEGIN { printf "%.2f", a / b }') x"
 [ -n "${KEEP:-}" ] || rm -rf "$work"

@@ -15,11 +15,8 @@
 set -eu
 build=${1:-build-mipsel}
 rounds=${ROUNDS:-5}
-root=$(cd "$(dirname "$0")/.." && pwd)
-vm="$build/vm"
-sh "$root/tools/vm/machine.sh" "$vm" "$build/tests/vm_guest"
-work="$vm/bench"
-[ -n "${KEEP:-}" ] || rm -rf "$work"
+work_name=bench
+. "$(dirname "$0")/vm_common.sh"
 mkdir -p "$work/src/files"
 i=1
 while [ $i -le 20 ]; do
@@ -66,34 +63,21 @@ while [ $i -lt "$rounds" ]; do
   i=$((i + 1))
 done
 JOB
-export MTOOLS_SKIP_CHECK=1
-truncate -s 64M "$work/source.img"
-mkfs.vfat -F 32 -s 1 -n SOURCE "$work/source.img" >/dev/null
-mcopy -s -i "$work/source.img" "$work/src/files" "$work/src/bench.sh" ::/
-[ -z "${BEFORE:-}" ] || mcopy -i "$work/source.img" "$work/src/before" ::/
-truncate -s 256M "$work/card.img"
-mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
 # shellcheck disable=SC2086
-sh "$root/tools/vm/run.sh" -t 1800 -s "$work/source.img" "$vm" "$work/card.img" \
-  sh /src/bench.sh "$rounds" $whom >"$work/console"
+vm_run 1800 "$rounds" $whom
 if grep -q 'copied wrong' "$work/console"; then
   grep 'copied wrong' "$work/console"
   exit 1
 fi
-median() {
-  sed -n "s/.* bench: $1 \([0-9.]*\) \([0-9.]*\)$/\1 \2/p" "$work/console" |
-    awk '{ printf "%.6f\n", $2 - $1 }' | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
-travok=$(median travok)
-cp=$(median cp)
+travok=$(vm_median travok 3)
+cp=$(vm_median cp 3)
 echo "bench: 20 files of 1 MiB onto the FAT32 card in the virtual handheld, $rounds rounds"
 echo "bench: travok $travok s, cp -r && sync $cp s: $(ratio "$travok" "$cp") x (target: at most 1.1)"
 if [ -n "${BEFORE:-}" ]; then
-  before=$(median before)
+  before=$(vm_median before 3)
   echo "bench: before $before s: $(ratio "$before" "$cp") x"
 fi
 [ -n "${KEEP:-}" ] || rm -rf "$work"

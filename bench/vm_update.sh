@@ -21,11 +21,8 @@ other=${2:-}
 rounds=${ROUNDS:-3}
 count=${COUNT:-2000}
 folders=${FOLDERS:-20}
-root=$(cd "$(dirname "$0")/.." && pwd)
-vm="$build/vm"
-sh "$root/tools/vm/machine.sh" "$vm" "$build/tests/vm_guest"
-work="$vm/bench-update"
-[ -n "${KEEP:-}" ] || rm -rf "$work"
+work_name=bench-update
+. "$(dirname "$0")/vm_common.sh"
 mkdir -p "$work/src/tree" "$work/src/tenth"
 # tree NAME FILES: FOLDERS folders of FILES random files of 1 KiB each.
 tree() {
@@ -109,30 +106,17 @@ done
 rm -rf /mnt/out /mnt/out-other /mnt/w
 sync
 JOB
-export MTOOLS_SKIP_CHECK=1
-truncate -s 64M "$work/source.img"
-mkfs.vfat -F 32 -s 1 -n SOURCE "$work/source.img" >/dev/null
-mcopy -s -i "$work/source.img" "$work/src/tree" "$work/src/tenth" "$work/src/bench.sh" \
-    "$work/src"/guest-* ::/
-truncate -s 256M "$work/card.img"
-mkfs.vfat -F 32 -s 4 -n CARD "$work/card.img" >/dev/null
-sh "$root/tools/vm/run.sh" -t 3600 -s "$work/source.img" "$vm" "$work/card.img" \
-    sh /src/bench.sh "$rounds" >"$work/console"
+vm_run 3600 "$rounds"
 if grep -q 'updated wrong' "$work/console" || ! grep -q 'bench: write ' "$work/console"; then
     grep 'updated wrong' "$work/console" || tail -n 20 "$work/console"
     exit 1
 fi
-median() {
-    sed -n "s/.* bench: $1 \([0-9.]*\) \([0-9.]*\)$/\1 \2/p" "$work/console" |
-        awk '{ print $2 - $1 }' | sort -n |
-        awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-c=$(median copy)
-w=$(median write)
+c=$(vm_median copy)
+w=$(vm_median write)
 echo "bench: $count files of 1 KiB in $folders folders on the FAT32 card of the virtual handheld, $rounds rounds"
 for who in this ${other:+other}; do
-    s=$(median "same-$who")
-    t=$(median "ten-$who")
+    s=$(vm_median "same-$who")
+    t=$(vm_median "ten-$who")
     awk -v c="$c" -v s="$s" -v t="$t" -v w="$w" -v who="$who" 'BEGIN {
         printf "(u0) %s: nothing changed: update %.2f s, fresh copy %.2f s: %.2f x the copy (target at most 0.5 x): %s\n",
             who, s, c, s / c, s <= 0.5 * c ? "met" : "NOT met"
