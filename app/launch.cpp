@@ -24,6 +24,7 @@
 #include "app/options.h"
 #include "app/state.h"
 #include "dialogs/message.h"
+#include "fs/slot_file.h"
 #include "screen/display.h"
 #include "screen/format.h"
 #include "screen/text.h"
@@ -161,24 +162,6 @@ struct FdClose {
     }
 };
 
-// Up to limit bytes of the file from offset on; false when it cannot be read.
-bool ReadPart(int fd, off_t offset, size_t limit, std::string& bytes) {
-    bytes.assign(limit, '\0');
-    size_t got = 0;
-    while (got < limit) {
-        ssize_t n = pread(fd, &bytes[got], limit - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    bytes.resize(got);
-    return true;
-}
-
 // The last TailSize bytes of the log, from the first whole line in them when
 // they do not begin the file; empty when there is no log.
 std::string LogTail(const std::string& path) {
@@ -188,7 +171,7 @@ std::string LogTail(const std::string& path) {
         return "";
     off_t from = st.st_size > TailSize ? st.st_size - TailSize : 0;
     std::string tail;
-    if (!ReadPart(file.fd, from, TailSize, tail))
+    if (ReadAllAt(file.fd, from, TailSize, tail) != 0)
         return "";
     if (from > 0) {
         size_t line = tail.find('\n');
@@ -351,7 +334,7 @@ void ShowLaunchReturn(const std::string& folder) {
         if (file.fd < 0)
             return;
         if (fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            !ReadPart(file.fd, 0, LaunchRecordLimit + 1, text))
+            ReadAllAt(file.fd, 0, LaunchRecordLimit + 1, text) != 0)
             text.clear();
     }
     // Removed before it is shown, so that a crash while it shows does not

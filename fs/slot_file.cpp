@@ -22,24 +22,6 @@ struct Descriptor {
     }
 };
 
-// Reads length bytes at offset into bytes; fewer where the file ends first.
-int ReadAt(int fd, off_t offset, size_t length, std::string& bytes) {
-    bytes.resize(length);
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = pread(fd, &bytes[done], length - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    bytes.resize(done);
-    return 0;
-}
-
 std::string FirstLine(uint64_t number, size_t length) {
     char line[64];
     snprintf(line, sizeof line, "travok slot %" PRIu64 " %zu\n", number, length);
@@ -56,7 +38,7 @@ std::string EndLine(uint64_t number, const std::string& first, const std::string
 // The slot at offset, when it is whole: its number and contents.
 bool ReadSlot(int fd, off_t offset, off_t size, uint64_t& number, std::string& bytes) {
     std::string head;
-    if (ReadAt(fd, offset, 64, head) != 0)
+    if (ReadAllAt(fd, offset, 64, head) != 0)
         return false;
     size_t end = head.find('\n');
     uint64_t n = 0;
@@ -71,7 +53,7 @@ bool ReadSlot(int fd, off_t offset, off_t size, uint64_t& number, std::string& b
     if (start + static_cast<off_t>(length) > size)
         return false;
     std::string whole;
-    if (ReadAt(fd, start, length + 96, whole) != 0 || whole.size() < length)
+    if (ReadAllAt(fd, start, length + 96, whole) != 0 || whole.size() < length)
         return false;
     std::string contents = whole.substr(0, length);
     std::string expected = EndLine(n, first, contents);
@@ -105,6 +87,23 @@ int FlushFolderOf(const std::string& path) {
 }
 
 } // namespace
+
+int ReadAllAt(int fd, off_t offset, size_t length, std::string& bytes) {
+    bytes.resize(length);
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = pread(fd, &bytes[done], length - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return 0;
+}
 
 int WriteAllAt(int fd, off_t offset, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {

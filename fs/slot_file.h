@@ -51,6 +51,10 @@ int ReadSlotFile(SlotFile& file, std::string& bytes);
 // failure the newest whole contents are still those before.
 int WriteSlotFile(SlotFile& file, const std::string& bytes);
 
+// Reads length bytes of fd at offset into bytes; fewer where the file ends
+// first. Returns 0, or an error number.
+int ReadAllAt(int fd, off_t offset, size_t length, std::string& bytes);
+
 // Writes all of bytes to fd at offset. Returns 0, or -1 with errno set.
 int WriteAllAt(int fd, off_t offset, const std::string& bytes);
 
