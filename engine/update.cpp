@@ -296,31 +296,36 @@ int RemoveAsideAndFlush(UpdateJob& job, const std::vector<Completed>& published,
     return error;
 }
 
+// Flushes each folder the published entries were renamed into. Returns the
+// error number of the first flush that failed, or 0.
+int FlushFolders(const UpdateJob& job, const std::vector<Completed>& published) {
+    std::set<std::string> folders;
+    for (const Completed& done : published)
+        folders.insert(job.plan.actions[done.action].directory);
+    int error = 0;
+    for (const std::string& folder : folders) {
+        Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
+        if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
+            error = errno;
+    }
+    return error;
+}
+
 // Flushes each folder renamed into (on FAT removing the old files moved
 // aside first), gives the new folders their waiting modes, counts what was
 // published and drops its records. Returns the error number of the first
 // flush or mode that failed, or 0.
 int Settle(UpdateJob& job, std::vector<Completed>& published, const Fd& at) {
-    int error = 0;
-    std::set<std::string> folders;
     for (const Completed& done : published) {
         const UpdateAction& action = job.plan.actions[done.action];
-        folders.insert(action.directory);
         if (action.step == UpdateStep::Replace)
             job.counts.updated++;
         else
             job.counts.added += action.files;
     }
     std::set<size_t> left; // old files still aside: their records stay for the next start
-    if (job.fat) {
-        error = RemoveAsideAndFlush(job, published, at, left);
-    } else {
-        for (const std::string& folder : folders) {
-            Fd dir(openat(job.into.get(), folder.empty() ? "." : folder.c_str(), TargetFlags));
-            if (error == 0 && (!dir || FlushDirectory(dir.get()) != 0))
-                error = errno;
-        }
-    }
+    int error =
+        job.fat ? RemoveAsideAndFlush(job, published, at, left) : FlushFolders(job, published);
     std::vector<std::pair<std::string, std::string>> records;
     for (const Completed& done : published)
         if (left.count(done.action) == 0)
